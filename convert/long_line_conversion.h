@@ -1,0 +1,91 @@
+// Long-line conversion: recognises the lines of a PCBoard DIR listing that
+// begin a file entry, and turns each entry (its entry line and the
+// continuation lines after it) into long-liner form.  The description is
+// joined and re-wrapped so that it fills the output lines up to column 79;
+// every further physical line carries a '|' in column `mark_pos` and its
+// text from column `text_pos`.
+//
+// Columns are 1-based; every byte, a tab included, takes one column.
+#ifndef DIRWEAVE_CONVERT_LONG_LINE_CONVERSION_H_
+#define DIRWEAVE_CONVERT_LONG_LINE_CONVERSION_H_
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "run/text_file.h"
+
+namespace dirweave {
+
+// The last column a word may end in.  A word that would end beyond it
+// starts a new physical line.
+constexpr std::size_t kLastColumn = 78;
+
+// True if `line` begins a file entry: its first byte is 'A'-'Z', '0'-'9' or
+// one of ! $ # @ _ - { } ~ % ^ ( ), the byte in column 21 is a digit, and
+// the bytes in columns 26 and 29 are both '-'.  A line shorter than 29 bytes
+// never is.
+bool is_entry_line(std::string_view line);
+
+// The long line of the entry being converted, and the operations on it.
+// Settings must satisfy 2 <= mark_pos < text_pos; the program keeps
+// text_pos <= 34.  The buffer grows as an entry needs, so an entry of any
+// size converts whole; it is kept and reused from one entry to the next.
+class LongLineConversion {
+ public:
+  LongLineConversion(int mark_pos, int text_pos);
+
+  // Begins a new long line from the entry line `line`: its trailing spaces
+  // and line feed are dropped and a space and a line feed put in their
+  // place.  The entry line is never wrapped.  Sets entry_pending().
+  void start_entry(std::string_view line);
+
+  // Re-flows the continuation line `line` into the pending long line: its
+  // '|' prefix and leading spaces are dropped, each run of spaces becomes
+  // one space, a space ends the line's text, and a word that would end past
+  // column 78 starts a new physical line.  Requires entry_pending().
+  void append_continuation(std::string_view line);
+
+  // Writes the long line to `out` (each line feed becomes CR LF there) and
+  // clears entry_pending().
+  void flush_entry(TextWriter& out);
+
+  // True between start_entry() and flush_entry().
+  bool entry_pending() const { return entry_pending_; }
+
+  // The converted text so far: one or more physical lines, each ending
+  // with a space and a line feed.  Meaningful while entry_pending().
+  std::string_view long_line() const {
+    return std::string_view(long_line_.get(), write_pos_ + 1);
+  }
+
+  // Column, within the last physical line, of that line's final line feed.
+  std::size_t column() const { return column_; }
+
+ private:
+  // Makes room for `extra` more bytes after write_pos_.
+  void reserve(std::size_t extra) {
+    if (write_pos_ + extra >= capacity_) {
+      grow(write_pos_ + extra);
+    }
+  }
+  void grow(std::size_t needed);
+
+  // Ends the physical line and lays out the start of the next one, so
+  // that the next byte lands in column text_pos_.
+  void break_line();
+
+  std::size_t mark_pos_;
+  std::size_t text_pos_;
+  std::unique_ptr<char[]> long_line_;
+  std::size_t capacity_;
+  // Index of the long line's final line feed; the next byte goes there.
+  std::size_t write_pos_ = 0;
+  // Column of the byte at write_pos_ within its physical line.
+  std::size_t column_ = 1;
+  bool entry_pending_ = false;
+};
+
+}  // namespace dirweave
+
+#endif  // DIRWEAVE_CONVERT_LONG_LINE_CONVERSION_H_

@@ -1,0 +1,136 @@
+// DOS text files: the layer through which the program reads its input
+// listing and writes its output.
+//
+// On disk both files keep the DOS form (CR LF line ends, an optional Ctrl-Z
+// marking the end of the text); the rest of the program sees every line
+// ending in a single line feed.  Bytes are never translated to another
+// character set.
+#ifndef DIRWEAVE_RUN_TEXT_FILE_H_
+#define DIRWEAVE_RUN_TEXT_FILE_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace dirweave {
+
+// Where a TextReader gets its bytes from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `size` bytes into `buf`.  Returns the number of bytes read,
+  // 0 at end of data, or -1 after a read error.
+  virtual std::ptrdiff_t read(char* buf, std::size_t size) = 0;
+};
+
+// Where a TextWriter puts its bytes.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Writes all `size` bytes of `data`.  Returns false if they could not all
+  // be written.
+  virtual bool write(const char* data, std::size_t size) = 0;
+  // Finishes writing and releases the destination.  Returns false if that
+  // failed (data that was buffered below this sink may be lost).
+  virtual bool close() = 0;
+};
+
+// A ByteSource and ByteSink over one open C stream, read and written as bytes.
+class FileSource final : public ByteSource {
+ public:
+  // Opens `path` for reading.  Returns null if it cannot be opened or is a
+  // directory.
+  static std::unique_ptr<FileSource> open(const char* path);
+  ~FileSource() override;
+  std::ptrdiff_t read(char* buf, std::size_t size) override;
+  // Closes the file now; later reads report end of data.
+  void close();
+  // True if the file at `path` exists and is this same file (by any name,
+  // link or spelling of its path).
+  bool is_same_file(const char* path) const;
+
+ private:
+  explicit FileSource(std::FILE* file) : file_(file) {}
+  std::FILE* file_;
+};
+
+class FileSink final : public ByteSink {
+ public:
+  // Creates `path`, or empties it if it exists.  Returns null on failure, in
+  // which case an existing file is left unchanged.
+  static std::unique_ptr<FileSink> open(const char* path);
+  ~FileSink() override;
+  bool write(const char* data, std::size_t size) override;
+  bool close() override;
+
+ private:
+  explicit FileSink(std::FILE* file) : file_(file) {}
+  std::FILE* file_;
+};
+
+// Reads a DOS text file line by line.  Carriage returns are removed wherever
+// they stand, a Ctrl-Z byte ends the data, and every other byte (NUL and
+// bytes of 128 or more included) is delivered as it is.  Lines are split only
+// at line feeds, so a line of any length arrives whole.
+class TextReader {
+ public:
+  explicit TextReader(ByteSource& source);
+
+  // Stores the next line in `line`, ending with its line feed unless it is
+  // the last line of a file that does not end with one.  The view stays
+  // valid until the next call.  Returns false at end of data, and after a
+  // read error, in which case a partly read line is dropped and failed()
+  // is true.
+  bool read_line(std::string_view& line);
+
+  // True once a read error has ended the data.
+  bool failed() const { return failed_; }
+
+ private:
+  // Appends the next block of the source to the buffer, without its
+  // carriage returns and up to a Ctrl-Z.  Sets at_end_ or failed_ when the
+  // source has nothing more.
+  void fill();
+
+  ByteSource& source_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t capacity_;
+  std::size_t start_ = 0;  // first byte of the next line
+  std::size_t scan_ = 0;   // where the search for its line feed goes on
+  std::size_t end_ = 0;    // end of the bytes read so far
+  bool at_end_ = false;    // the source has nothing more to give
+  bool failed_ = false;
+};
+
+// Writes a DOS text file: every line feed goes out as CR LF, every other
+// byte unchanged.  Output is buffered and handed to the sink in large blocks.
+// The first failed write is remembered; nothing more is written after it.
+class TextWriter {
+ public:
+  explicit TextWriter(ByteSink& sink);
+
+  // Writes `text`, each line feed preceded by a carriage return.
+  void write_text(std::string_view text);
+
+  // Writes what is buffered and closes the sink.  Returns false if this or
+  // any earlier write failed.
+  bool close();
+
+  // True once a write has failed.
+  bool failed() const { return failed_; }
+
+ private:
+  // Hands the buffered bytes to the sink.
+  void flush();
+
+  ByteSink& sink_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace dirweave
+
+#endif  // DIRWEAVE_RUN_TEXT_FILE_H_
