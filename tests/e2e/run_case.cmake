@@ -1,0 +1,158 @@
+# Runs the program once in a fresh work folder and checks its exit status,
+# its console output and the files it leaves, byte for byte.
+#
+#   cmake -DPROG=... -DWORK=... -DFIXTURES=... [options] -P run_case.cmake -- ARG...
+#
+# Options (lists are separated by '|'):
+#   SETUP   steps run in WORK first: copy:FIXTURE:NAME, mkdir:NAME,
+#           symlink:TARGET:NAME, hardlink:TARGET:NAME
+#   STATUS  the expected exit status
+#   STDOUT  the expected standard output: fixture files, joined
+#   STDERR  the expected standard error, likewise (none: nothing at all)
+#   FILES   NAME=FIXTURE pairs: the file NAME must equal FIXTURE
+#   ABSENT  names that must not exist afterwards
+#   EMULATOR  a command to run the program under (for a cross build)
+# In the expected console output @PROG@ stands for the program as run,
+# @IN@ and @OUT@ for its first two arguments, @MARK@ and @TEXT@ for the
+# last two, right-aligned in two columns.
+cmake_minimum_required(VERSION 3.16)
+
+foreach(var PROG WORK FIXTURES STATUS)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_case: ${var} is not set")
+  endif()
+endforeach()
+
+set(args "")
+set(after_dashes FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(after_dashes)
+    list(APPEND args "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(after_dashes TRUE)
+  endif()
+endforeach()
+
+foreach(var SETUP STDOUT STDERR FILES ABSENT EMULATOR)
+  if(DEFINED ${var})
+    string(REPLACE "|" ";" ${var} "${${var}}")
+  else()
+    set(${var} "")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+foreach(step IN LISTS SETUP)
+  string(REPLACE ":" ";" parts "${step}")
+  list(GET parts 0 op)
+  list(GET parts 1 first)
+  if(op STREQUAL "copy")
+    list(GET parts 2 second)
+    configure_file("${FIXTURES}/${first}" "${WORK}/${second}" COPYONLY)
+  elseif(op STREQUAL "mkdir")
+    file(MAKE_DIRECTORY "${WORK}/${first}")
+  elseif(op STREQUAL "symlink")
+    list(GET parts 2 second)
+    file(CREATE_LINK "${first}" "${WORK}/${second}" SYMBOLIC)
+  elseif(op STREQUAL "hardlink")
+    list(GET parts 2 second)
+    file(CREATE_LINK "${WORK}/${first}" "${WORK}/${second}")
+  else()
+    message(FATAL_ERROR "run_case: unknown setup step '${step}'")
+  endif()
+endforeach()
+
+execute_process(
+  COMMAND ${EMULATOR} "${PROG}" ${args}
+  WORKING_DIRECTORY "${WORK}"
+  OUTPUT_FILE "${WORK}/.stdout"
+  ERROR_FILE "${WORK}/.stderr"
+  RESULT_VARIABLE status)
+
+set(failures "")
+
+# Pads a setting to two columns, as the program prints it.
+function(two_columns value out_var)
+  string(LENGTH "${value}" length)
+  if(length LESS 2)
+    set(value " ${value}")
+  endif()
+  set(${out_var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# Joins the fixture files of `items` and fills in the placeholders.
+function(expected_console items out_var)
+  set(text "")
+  foreach(item IN LISTS items)
+    file(READ "${FIXTURES}/${item}" content)
+    string(APPEND text "${content}")
+  endforeach()
+  list(LENGTH args count)
+  string(REPLACE "@PROG@" "${PROG}" text "${text}")
+  if(count EQUAL 4)
+    list(GET args 0 in)
+    list(GET args 1 out)
+    list(GET args 2 mark)
+    list(GET args 3 txt)
+    two_columns("${mark}" mark)
+    two_columns("${txt}" txt)
+    string(REPLACE "@IN@" "${in}" text "${text}")
+    string(REPLACE "@OUT@" "${out}" text "${text}")
+    string(REPLACE "@MARK@" "${mark}" text "${text}")
+    string(REPLACE "@TEXT@" "${txt}" text "${text}")
+  endif()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Shows a text with its control characters visible.
+function(visible text out_var)
+  string(REPLACE "\r" "<CR>" text "${text}")
+  string(REPLACE "\a" "<BEL>" text "${text}")
+  string(REPLACE "\n" "<LF>\n" text "${text}")
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+if(NOT "${status}" STREQUAL "${STATUS}")
+  string(APPEND failures "exit status ${status}, expected ${STATUS}\n")
+endif()
+
+foreach(stream STDOUT STDERR)
+  string(TOLOWER "${stream}" name)
+  expected_console("${${stream}}" expected)
+  file(READ "${WORK}/.${name}" actual)
+  if(NOT actual STREQUAL expected)
+    visible("${expected}" shown_expected)
+    visible("${actual}" shown_actual)
+    string(APPEND failures "${name} differs:\n--- expected\n${shown_expected}\n--- actual\n${shown_actual}\n")
+  endif()
+endforeach()
+
+foreach(pair IN LISTS FILES)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 name)
+  list(GET parts 1 fixture)
+  if(NOT EXISTS "${WORK}/${name}")
+    string(APPEND failures "${name} was not written\n")
+    continue()
+  endif()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${name}" "${FIXTURES}/${fixture}"
+    RESULT_VARIABLE differs)
+  if(differs)
+    file(READ "${WORK}/${name}" content HEX)
+    string(APPEND failures "${name} differs from ${fixture}; its bytes: ${content}\n")
+  endif()
+endforeach()
+
+foreach(name IN LISTS ABSENT)
+  if(EXISTS "${WORK}/${name}" OR IS_SYMLINK "${WORK}/${name}")
+    string(APPEND failures "${name} exists but should not\n")
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "program run: ${PROG} ${args}\n${failures}")
+endif()

@@ -1,0 +1,216 @@
+#include "convert/long_line_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/memory_file.h"
+#include "run/run.h"
+
+namespace dirweave {
+namespace {
+
+using namespace std::string_literals;
+
+// The first 33 columns of an entry line: name, size ending in column 21,
+// date with its dashes in columns 26 and 29; the description starts in 34.
+const std::string kEntry = "FILE.ZIP          512  03-14-92  ";
+// A PCBoard continuation prefix, which is also the indentation of a broken
+// line with the '|' in column 32 and the text from column 34.
+const std::string kCont = std::string(31, ' ') + "| ";
+
+// The text with every line feed turned into CR LF.
+std::string dos(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += '\r';
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Converts `listing` in memory with the given settings.
+std::string convert(const std::string& listing, int mark_pos, int text_pos) {
+  MemorySource source(listing);
+  MemorySink sink;
+  TextReader reader(source);
+  TextWriter writer(sink);
+  LongLineConversion conversion(mark_pos, text_pos);
+  EXPECT_EQ(convert_listing(reader, writer, conversion), ConvertResult::kDone);
+  EXPECT_TRUE(writer.close());
+  return sink.data();
+}
+
+TEST(EntryLineTest, RecognisesTheColumnsOfAFileEntry) {
+  struct Case {
+    std::string line;
+    bool entry;
+  };
+  const std::string tail = kEntry.substr(1) + "Text\n";
+  std::vector<Case> cases = {
+      {kEntry + "Text\n", true},
+      {kEntry + "Text", true},
+      {kEntry.substr(0, 29), true},
+      {kEntry.substr(0, 28), false},
+      {kEntry.substr(0, 28) + "\n", false},
+      {"FILE.ZIP          51X  03-14-92  Text\n", false},
+      {"FILE.ZIP          512  03/14-92  Text\n", false},
+      {"FILE.ZIP          512  03-14/92  Text\n", false},
+      {"AB\n", false},
+      {"", false},
+  };
+  for (const char c : std::string("AZ09!$#@_-{}~%^()")) {
+    cases.push_back({c + tail, true});
+  }
+  for (const char c : std::string("az&' \t|\x80\xff\0"s)) {
+    cases.push_back({c + tail, false});
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_entry_line(c.line), c.entry) << '"' << c.line << '"';
+  }
+}
+
+struct ConvertCase {
+  const char* name;
+  std::string input;
+  std::string output;  // with LF line ends; CR LF is added for the check
+  int mark_pos = 32;
+  int text_pos = 34;
+};
+
+TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
+  const std::string w43(43, 'w');
+  const std::string w44(44, 'w');
+  const std::string w50(50, 'L');
+  const std::string dashes(40, '-');
+  const std::string huge(600, 'h');
+  const std::vector<ConvertCase> cases = {
+      {"the example listing",
+       "DOSUTIL.ZIP       512  03-14-92  Handy DOS utilities for the busy\r\n" +
+           kCont + "sysop: file finder, disk cleaner and a\r\n" + kCont +
+           "tiny editor.\r\nGAME1.ARJ         230  11-02-92  Space game\r\n",
+       "DOSUTIL.ZIP       512  03-14-92  Handy DOS utilities for the busy "
+       "sysop: file \n" +
+           kCont + "finder, disk cleaner and a tiny editor. \n" +
+           "GAME1.ARJ         230  11-02-92  Space game \n"},
+      {"the example listing with other columns",
+       "DOSUTIL.ZIP       512  03-14-92  Handy DOS utilities for the busy\n" +
+           kCont + "sysop: file finder, disk cleaner and a\n" + kCont +
+           "tiny editor.\n",
+       "DOSUTIL.ZIP       512  03-14-92  Handy DOS utilities for the busy "
+       "sysop: file \n    |    finder, disk cleaner and a tiny editor. \n",
+       5, 10},
+      {"entry alone is trimmed", kEntry + "Text   \n", kEntry + "Text \n"},
+      {"entry without a line end", kEntry + "Text  ", kEntry + "Text \n"},
+      {"empty description", kEntry + "\n", kEntry.substr(0, 31) + " \n"},
+      {"tab at the end of an entry stays", kEntry + "Text\t \n",
+       kEntry + "Text\t \n"},
+      {"two entries", kEntry + "One\n" + kEntry + "Two\n",
+       kEntry + "One \n" + kEntry + "Two \n"},
+      {"lines before the first entry are copied unchanged",
+       "  Header  \n\nAB\n" + kEntry + "T\nAB\n",
+       "  Header  \n\nAB\n" + kEntry + "T AB \n"},
+      {"no final line feed on a copied line", "Header", "Header"},
+      {"blank lines and rulers become description",
+       kEntry + "Text\n\n" + dashes + "\n",
+       kEntry + "Text  \n" + kCont + dashes + " \n"},
+      {"a word ending in column 78 stays", kEntry + "x\n" + kCont + w43 + "\n",
+       kEntry + "x " + w43 + " \n"},
+      {"one character more moves it", kEntry + "x\n" + kCont + w44 + "\n",
+       kEntry + "x \n" + kCont + w44 + " \n"},
+      {"narrowest indentation", kEntry + w44 + "\n" + kCont + "ab\n",
+       kEntry + w44 + " \n |ab \n", 2, 3},
+      {"no space between mark and text", kEntry + w44 + "\n" + kCont + "ab\n",
+       kEntry + w44 + " \n" + std::string(32, ' ') + "|ab \n", 33, 34},
+      {"runs of spaces become one, trailing spaces leave two",
+       kEntry + "T\n" + kCont + "a   b   \n", kEntry + "T a b  \n"},
+      {"a bar between spaces leaves two spaces",
+       kEntry + "T\n" + kCont + "a | b\n", kEntry + "T a  b \n"},
+      {"a bar inside a word stays", kEntry + "T\n" + kCont + "x|y ||z\n",
+       kEntry + "T x|y z \n"},
+      {"a line of spaces and bars adds one space",
+       kEntry + "T\n   |  | \n|\n", kEntry + "T   \n"},
+      {"an entry line longer than 79 columns is never wrapped",
+       kEntry + w50 + "\n" + kCont + "ab\n",
+       kEntry + w50 + " \n" + kCont + "ab \n"},
+      {"an empty line past column 79 adds a space and no break",
+       kEntry + w50 + "\n\n", kEntry + w50 + "  \n"},
+      {"a word too long for a fresh line runs past column 79",
+       kEntry + "T\n" + kCont + w50 + " " + w50 + " | next\n",
+       kEntry + "T \n" + kCont + w50 + " \n" + kCont + w50 + " \n" + kCont +
+           " next \n"},
+      {"tab, NUL and high bytes are word characters",
+       kEntry + "T\n" + kCont + "a\tb c\0d \xb0\xdb\n"s,
+       kEntry + "T a\tb c\0d \xb0\xdb \n"s},
+      {"a long continuation line is not split",
+       kEntry + "T\n" + kCont + "ab " + huge + " cd\n",
+       kEntry + "T ab \n" + kCont + huge + " \n" + kCont + "cd \n"},
+      {"Ctrl-Z ends the listing", kEntry + "T\n\x1a" + kEntry + "U\n",
+       kEntry + "T \n"},
+  };
+  for (const ConvertCase& c : cases) {
+    EXPECT_EQ(convert(c.input, c.mark_pos, c.text_pos), dos(c.output))
+        << c.name;
+  }
+}
+
+TEST(LongLineConversionTest, LargeEntryConvertsWhole) {
+  std::string input = kEntry + "Start\n";
+  std::string expected_text = kEntry + "Start ";
+  for (int i = 0; i < 5000; ++i) {
+    const std::string word = "word" + std::to_string(i);
+    input += kCont + word + "\n";
+    expected_text += word + " ";
+  }
+  const std::string output = convert(input, 32, 34);
+  // Every physical line stays within column 79 and carries the '|' prefix
+  // after the first; without the prefixes, the text is the whole entry.
+  std::string text;
+  for (std::size_t start = 0; start < output.size();) {
+    const std::size_t end = output.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = output.substr(start, end - start);
+    EXPECT_LE(line.size(), 79u);
+    if (start > 0) {
+      ASSERT_EQ(line.compare(0, kCont.size(), kCont), 0) << line;
+      line.erase(0, kCont.size());
+    }
+    text += line;
+    start = end + 2;
+  }
+  EXPECT_EQ(text, expected_text);
+}
+
+TEST(ConvertListingTest, ReadErrorStopsWithoutWritingThePendingEntry) {
+  const std::string listing = "Head\n" + kEntry + "T\n" + kCont + "more\n";
+  MemorySource source(listing, 4, listing.size() - 2);
+  MemorySink sink;
+  TextReader reader(source);
+  TextWriter writer(sink);
+  LongLineConversion conversion(32, 34);
+  EXPECT_EQ(convert_listing(reader, writer, conversion),
+            ConvertResult::kReadError);
+  writer.close();
+  EXPECT_EQ(sink.data(), "Head\r\n");
+}
+
+TEST(ConvertListingTest, WriteErrorStopsTheConversion) {
+  std::string listing;
+  for (int i = 0; i < 20000; ++i) {
+    listing += kEntry + "Text\n";
+  }
+  MemorySource source(listing);
+  MemorySink sink(1000);
+  TextReader reader(source);
+  TextWriter writer(sink);
+  LongLineConversion conversion(32, 34);
+  EXPECT_EQ(convert_listing(reader, writer, conversion),
+            ConvertResult::kWriteError);
+  EXPECT_FALSE(writer.close());
+}
+
+}  // namespace
+}  // namespace dirweave
