@@ -38,6 +38,24 @@ inline unsigned lowest_bit(std::uint32_t bits) {
 #endif
 }
 
+// Index of the lowest set bit of `bits`, which must not be 0.
+inline unsigned lowest_bit64(std::uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+#elif defined(_MSC_VER) && defined(_M_X64)
+  unsigned long index;
+  _BitScanForward64(&index, bits);
+  return static_cast<unsigned>(index);
+#else
+  unsigned index = 0;
+  while ((bits & 1u) == 0) {
+    bits >>= 1;
+    ++index;
+  }
+  return index;
+#endif
+}
+
 // Index of the highest set bit of `bits`, which must not be 0.
 inline unsigned highest_bit(std::uint64_t bits) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -80,6 +98,34 @@ class Chunk16 {
       bits |= static_cast<std::uint32_t>(b_[i] == c) << i;
     }
     return bits;
+#endif
+  }
+
+  // Bit i (0 to 15) is set if byte i, with the bits of `bits` set, equals
+  // `c`: (byte | 0x10) == 0x1A matches both 0x0A and 0x1A, for instance.
+  std::uint32_t eq_with_bits(char bits, char c) const {
+#ifdef DIRWEAVE_SSE2
+    const __m128i v = _mm_or_si128(v_, _mm_set1_epi8(bits));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+#else
+    std::uint32_t found = 0;
+    for (int i = 0; i < 16; ++i) {
+      found |= static_cast<std::uint32_t>(static_cast<char>(b_[i] | bits) == c)
+               << i;
+    }
+    return found;
+#endif
+  }
+
+  // Bit i (0 to 15) is set if byte i equals `a` or `b`.
+  std::uint32_t eq_either(char a, char b) const {
+#ifdef DIRWEAVE_SSE2
+    const __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v_, _mm_set1_epi8(a)),
+                                   _mm_cmpeq_epi8(v_, _mm_set1_epi8(b)));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+#else
+    return eq(a) | eq(b);
 #endif
   }
 

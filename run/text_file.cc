@@ -30,7 +30,10 @@ constexpr char kCtrlZ = 26;
 const char* find_line_stop(const char* p, const char* end) {
   while (end - p >= 16) {
     const Chunk16 chunk(p);
-    const std::uint32_t stops = chunk.eq('\n') | chunk.eq('\r') | chunk.eq(kCtrlZ);
+    // (byte | 0x10) == 0x1A finds both the line feed (0x0A) and Ctrl-Z.
+    static_assert(('\n' | 0x10) == kCtrlZ, "line feed and Ctrl-Z differ in bit 4");
+    const std::uint32_t stops =
+        chunk.eq_with_bits(0x10, kCtrlZ) | chunk.eq('\r');
     if (stops != 0) {
       return p + lowest_bit(stops);
     }
