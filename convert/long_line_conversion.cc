@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "run/byte_scan.h"
+
 namespace dirweave {
 
 namespace {
@@ -41,8 +43,13 @@ bool is_entry_line(std::string_view line) {
 LongLineConversion::LongLineConversion(int mark_pos, int text_pos)
     : mark_pos_(static_cast<std::size_t>(mark_pos)),
       text_pos_(static_cast<std::size_t>(text_pos)),
+      line_start_(1, '\n'),
       long_line_(new char[kInitialCapacity]),
-      capacity_(kInitialCapacity) {}
+      capacity_(kInitialCapacity) {
+  line_start_.append(mark_pos_ - 1, ' ');
+  line_start_ += '|';
+  line_start_.append(text_pos_ - mark_pos_ - 1, ' ');
+}
 
 void LongLineConversion::grow(std::size_t needed) {
   std::size_t bigger = capacity_ * 2;
@@ -71,56 +78,207 @@ void LongLineConversion::start_entry(std::string_view line) {
   entry_pending_ = true;
 }
 
-void LongLineConversion::break_line() {
-  char* out = long_line_.get() + write_pos_;
-  *out++ = '\n';
-  std::memset(out, ' ', mark_pos_ - 1);
-  out += mark_pos_ - 1;
-  *out++ = '|';
-  std::memset(out, ' ', text_pos_ - mark_pos_ - 1);
-  write_pos_ += text_pos_;
-  column_ = text_pos_;
+namespace {
+
+// The bytes that may stand before the first word of a continuation line
+// and are dropped there: spaces, '|' and line feeds.  Returns the first
+// other byte in [p, end), or `end`.
+const char* skip_prefix(const char* p, const char* end) {
+  while (end - p >= 16) {
+    const Chunk16 chunk(p);
+    const std::uint32_t prefix = chunk.eq(' ') | chunk.eq_either('|', '\n');
+    if (prefix != 0xFFFF) {
+      return p + lowest_bit(~prefix);
+    }
+    p += 16;
+  }
+  while (p < end && (*p == ' ' || *p == '|' || *p == '\n')) {
+    ++p;
+  }
+  return p;
 }
 
+// Bit masks over up to 64 consecutive bytes of a line.
+struct ByteClasses {
+  std::uint64_t spaces = 0;  // bit i: byte i is a space
+  std::uint64_t stops = 0;   // bit i: byte i is '|' or a line feed
+};
+
+// Classifies the bytes [p, p + count) of the line [begin, end) (count <= 64
+// and p + count <= end); loads stay inside the line.
+ByteClasses classify(const char* begin, const char* p, const char* end,
+                     std::size_t count) {
+  ByteClasses classes;
+  for (std::size_t at = 0; at < count; at += 16) {
+    std::uint32_t spaces = 0;
+    std::uint32_t stops = 0;
+    if (end - (p + at) >= 16) {
+      const Chunk16 chunk(p + at);
+      spaces = chunk.eq(' ');
+      stops = chunk.eq_either('|', '\n');
+    } else if (end - begin >= 16) {
+      // The last 16 bytes of the line, shifted so that bit 0 is p[at].
+      const Chunk16 chunk(end - 16);
+      const auto shift = static_cast<unsigned>(16 - (end - (p + at)));
+      spaces = chunk.eq(' ') >> shift;
+      stops = chunk.eq_either('|', '\n') >> shift;
+    } else {
+      const auto left = static_cast<std::size_t>(end - (p + at));
+      for (std::size_t i = 0; i < left; ++i) {
+        const char c = p[at + i];
+        spaces |= static_cast<std::uint32_t>(c == ' ') << i;
+        stops |= static_cast<std::uint32_t>(c == '|' || c == '\n') << i;
+      }
+    }
+    classes.spaces |= static_cast<std::uint64_t>(spaces) << at;
+    classes.stops |= static_cast<std::uint64_t>(stops) << at;
+  }
+  return classes;
+}
+
+}  // namespace
+
 void LongLineConversion::append_continuation(std::string_view line) {
-  const char* in = line.data();
-  const char* const end = in + line.size();
-  bool at_start = true;
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* const text = skip_prefix(begin, end);
+  // Most lines are plain text of at most 64 bytes after their prefix,
+  // ending with a line feed; they take the quick way.
+  const char* text_end = end;
+  if (text_end > text && text_end[-1] == '\n') {
+    --text_end;
+  }
+  const auto size = static_cast<std::size_t>(text_end - text);
+  if (size > 0 && size <= 64) {
+    const ByteClasses classes = classify(begin, text, text_end, size);
+    // Plain text: words and spaces, no '|' or line feed.
+    if (classes.stops == 0) {
+      append_plain(text, size, classes.spaces);
+      return;
+    }
+  }
+  append_words(text, end);
+}
+
+void LongLineConversion::append_plain(const char* text, std::size_t size,
+                                      std::uint64_t spaces) {
+  // Each physical line holds the words that end in column 78 or before;
+  // the single spaces between them are copied with them.
+  std::size_t pos = write_pos_;
+  std::size_t column = column_;
+  // At most one line break per word, and a word has at least one byte.
+  if (pos + size * (text_pos_ + 1) + 2 >= capacity_) {
+    grow(pos + size * (text_pos_ + 1) + 2);
+  }
+  char* const out = long_line_.get();
+  // Word ends: before each space, and at the end of the text.
+  const std::uint64_t end_bit = size < 64 ? std::uint64_t{1} << size : 0;
+  const std::uint64_t ends = spaces | end_bit;
+  // Where a run of two or more spaces starts; it becomes one space.
+  const std::uint64_t runs = spaces & (spaces >> 1);
+  std::size_t at = 0;  // always the start of a word
+  for (;;) {
+    // The words from `at` up to the next run of spaces are copied as they
+    // are, as far as they fit.
+    const std::uint64_t runs_after = runs >> at;
+    const std::size_t piece_end =
+        runs_after != 0 ? at + lowest_bit64(runs_after) : size;
+    const std::size_t left = piece_end - at;
+    const std::size_t room =
+        column <= kLastColumn ? kLastColumn + 1 - column : 0;
+    std::size_t stop;
+    if (left <= room) {
+      stop = piece_end;
+    } else {
+      // The last word end within reach, if any, past `at` (room < left,
+      // so room < 64).
+      const std::uint64_t within =
+          ((ends >> at) >> 1) & ((std::uint64_t{1} << room) - 1);
+      if (within != 0) {
+        stop = at + 1 + highest_bit(within);
+      } else {
+        // Not even the next word fits: it goes on a new physical line.
+        std::memcpy(out + pos, line_start_.data(), text_pos_);
+        pos += text_pos_;
+        column = text_pos_;
+        const std::uint64_t next = (ends >> at) >> 1;
+        stop = next != 0 ? at + 1 + lowest_bit64(next) : size;
+      }
+    }
+    std::memcpy(out + pos, text + at, stop - at);
+    pos += stop - at;
+    column += stop - at;
+    if (stop == size) {
+      break;
+    }
+    // A space (or a run of them) after a word becomes one space.
+    out[pos++] = ' ';
+    ++column;
+    const std::uint64_t words_after =
+        (~spaces >> stop) & ((end_bit - 1) >> stop);
+    if (words_after == 0) {
+      break;
+    }
+    at = stop + lowest_bit64(words_after);
+  }
+  out[pos++] = ' ';
+  out[pos] = '\n';
+  write_pos_ = pos;
+  column_ = column + 1;
+}
+
+void LongLineConversion::append_words(const char* in, const char* end) {
+  // The hot state is kept in locals while the line is converted.
+  std::size_t pos = write_pos_;
+  std::size_t column = column_;
+  char* out = long_line_.get();
   while (in < end) {
     const char c = *in;
-    // The continuation prefix: '|' where a word would start, the line feed,
-    // and the spaces before the first word.
-    if (c == '\n' || c == '|' || (c == ' ' && at_start)) {
+    // '|' or a line feed where a word would start is dropped.
+    if (c == '\n' || c == '|') {
       ++in;
       continue;
     }
-    at_start = false;
+    // The word (none at a space), up to a space or line feed.
     const char* word_end = in;
     while (word_end < end && *word_end != ' ' && *word_end != '\n') {
       ++word_end;
     }
     const auto length = static_cast<std::size_t>(word_end - in);
-    reserve(length + text_pos_ + 2);
-    if (length + column_ > kLastColumn + 1) {
-      break_line();
+    // Room for a line break, the word, a space, and the final space and
+    // line feed.
+    if (pos + length + text_pos_ + 3 >= capacity_) {
+      write_pos_ = pos;
+      grow(pos + length + text_pos_ + 3);
+      out = long_line_.get();
     }
-    char* out = long_line_.get() + write_pos_;
-    std::memcpy(out, in, length);
-    write_pos_ += length;
-    column_ += length;
+    if (length + column > kLastColumn + 1) {
+      std::memcpy(out + pos, line_start_.data(), text_pos_);
+      pos += text_pos_;
+      column = text_pos_;
+    }
+    std::memcpy(out + pos, in, length);
+    pos += length;
+    column += length;
     in = word_end;
+    // A run of spaces after a word becomes one space.
     if (in < end && *in == ' ') {
-      while (in < end && *in == ' ') {
+      do {
         ++in;
-      }
-      long_line_[write_pos_++] = ' ';
-      ++column_;
+      } while (in < end && *in == ' ');
+      out[pos++] = ' ';
+      ++column;
     }
   }
-  reserve(2);
-  long_line_[write_pos_++] = ' ';
-  ++column_;
-  long_line_[write_pos_] = '\n';
+  if (pos + 2 >= capacity_) {
+    write_pos_ = pos;
+    grow(pos + 2);
+    out = long_line_.get();
+  }
+  out[pos++] = ' ';
+  out[pos] = '\n';
+  write_pos_ = pos;
+  column_ = column + 1;
 }
 
 void LongLineConversion::flush_entry(TextWriter& out) {

@@ -10,7 +10,9 @@
 #define DIRWEAVE_CONVERT_LONG_LINE_CONVERSION_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "run/text_file.h"
@@ -71,12 +73,21 @@ class LongLineConversion {
   }
   void grow(std::size_t needed);
 
-  // Ends the physical line and lays out the start of the next one, so
-  // that the next byte lands in column text_pos_.
-  void break_line();
+
+  // Appends `size` (1 to 64) bytes of plain text: words separated by single
+  // spaces, with no '|' or line feed; bit i of `spaces` tells that byte i is
+  // a space.  Ends the text as append_continuation() does.
+  void append_plain(const char* text, std::size_t size, std::uint64_t spaces);
+
+  // Appends the continuation text [in, end) by the general rules, word by
+  // word, and ends it with a space and a line feed.
+  void append_words(const char* in, const char* end);
 
   std::size_t mark_pos_;
   std::size_t text_pos_;
+  // What a line break writes: the line feed that ends the physical line,
+  // then the next line's '|' mark and spaces up to column text_pos_.
+  std::string line_start_;
   std::unique_ptr<char[]> long_line_;
   std::size_t capacity_;
   // Index of the long line's final line feed; the next byte goes there.

@@ -2,45 +2,86 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include "run/byte_scan.h"
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace dirweave {
 
 namespace {
 
-constexpr std::size_t kReadBlock = 128 * 1024;
-constexpr std::size_t kWriteBlock = 128 * 1024;
+// Input is read, and output written, in blocks of this size; a line longer
+// than half the read buffer makes it grow.
+constexpr std::size_t kReadBlock = 256 * 1024;
+constexpr std::size_t kWriteBlock = 256 * 1024;
 constexpr char kCtrlZ = 26;
 
-// Removes every carriage return from the `size` bytes at `data`; returns the
-// number of bytes left.
-std::size_t remove_carriage_returns(char* data, std::size_t size) {
-  char* end = data + size;
-  char* out = static_cast<char*>(std::memchr(data, '\r', size));
-  if (out == nullptr) {
-    return size;
+// Returns the first byte in [p, end) that is a carriage return, a line feed
+// or a Ctrl-Z, or `end` if there is none.
+const char* find_line_stop(const char* p, const char* end) {
+  while (end - p >= 16) {
+    const Chunk16 chunk(p);
+    // (byte | 0x10) == 0x1A finds both the line feed (0x0A) and Ctrl-Z.
+    static_assert(('\n' | 0x10) == kCtrlZ, "line feed and Ctrl-Z differ in bit 4");
+    const std::uint32_t stops =
+        chunk.eq_with_bits(0x10, kCtrlZ) | chunk.eq('\r');
+    if (stops != 0) {
+      return p + lowest_bit(stops);
+    }
+    p += 16;
   }
-  const char* in = out + 1;
-  while (in < end) {
-    const char* cr = static_cast<const char*>(
-        std::memchr(in, '\r', static_cast<std::size_t>(end - in)));
-    const char* stop = cr != nullptr ? cr : end;
-    const auto run = static_cast<std::size_t>(stop - in);
-    std::memmove(out, in, run);
-    out += run;
-    in = stop + 1;
+  while (p < end && *p != '\n' && *p != '\r' && *p != kCtrlZ) {
+    ++p;
   }
-  return static_cast<std::size_t>(out - data);
+  return p;
+}
+
+// Copies the `size` bytes at `in` to `out`, each line feed preceded by a
+// carriage return; returns the end of what was written.  `out` must have
+// room for 2 * size bytes.
+char* copy_with_crlf(char* out, const char* in, std::size_t size) {
+  const char* const end = in + size;
+  // Each chunk is stored whole, then the part after its first line feed is
+  // overwritten by the next step; the room check above keeps this inside
+  // the buffer, since out - in only grows.
+  while (end - in >= 16) {
+    const Chunk16 chunk(in);
+    chunk.store(out);
+    const std::uint32_t lf = chunk.eq('\n');
+    if (lf == 0) {
+      in += 16;
+      out += 16;
+      continue;
+    }
+    const unsigned i = lowest_bit(lf);
+    out[i] = '\r';
+    out[i + 1] = '\n';
+    in += i + 1;
+    out += i + 2;
+  }
+  for (; in < end; ++in) {
+    if (*in == '\n') {
+      *out++ = '\r';
+    }
+    *out++ = *in;
+  }
+  return out;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- files
+
+#ifdef _WIN32
 
 std::unique_ptr<FileSource> FileSource::open(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
@@ -48,7 +89,7 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) {
     return nullptr;
   }
   struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fstat(_fileno(file), &info) != 0 || (info.st_mode & S_IFDIR) != 0) {
     std::fclose(file);
     return nullptr;
   }
@@ -79,6 +120,123 @@ std::ptrdiff_t FileSource::read(char* buf, std::size_t size) {
   }
   return static_cast<std::ptrdiff_t>(got);
 }
+
+std::unique_ptr<FileSink> FileSink::open(const char* path) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    return nullptr;
+  }
+  // Writes come in large blocks of their own; the stream adds no buffer.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  return std::unique_ptr<FileSink>(new FileSink(file));
+}
+
+FileSink::~FileSink() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+  }
+}
+
+bool FileSink::write(const char* data, std::size_t size) {
+  return file_ != nullptr && std::fwrite(data, 1, size, file_) == size;
+}
+
+bool FileSink::close() {
+  if (file_ == nullptr) {
+    return false;
+  }
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return closed;
+}
+
+#else
+
+std::unique_ptr<FileSource> FileSource::open(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+#ifdef POSIX_FADV_SEQUENTIAL
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  return std::unique_ptr<FileSource>(new FileSource(fd));
+}
+
+FileSource::~FileSource() { close(); }
+
+void FileSource::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+std::ptrdiff_t FileSource::read(char* buf, std::size_t size) {
+  if (fd_ < 0) {
+    return 0;
+  }
+  for (;;) {
+    const ssize_t got = ::read(fd_, buf, size);
+    if (got >= 0) {
+      return static_cast<std::ptrdiff_t>(got);
+    }
+    if (errno != EINTR) {
+      return -1;
+    }
+  }
+}
+
+std::unique_ptr<FileSink> FileSink::open(const char* path) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return nullptr;
+  }
+  return std::unique_ptr<FileSink>(new FileSink(fd));
+}
+
+FileSink::~FileSink() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+bool FileSink::write(const char* data, std::size_t size) {
+  if (fd_ < 0) {
+    return false;
+  }
+  while (size > 0) {
+    const ssize_t put = ::write(fd_, data, size);
+    if (put < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    if (put == 0) {
+      return false;
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool FileSink::close() {
+  if (fd_ < 0) {
+    return false;
+  }
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  return closed;
+}
+
+#endif
 
 #ifdef _WIN32
 
@@ -121,47 +279,18 @@ bool FileSource::is_same_file(const char* path) const {
 #else
 
 bool FileSource::is_same_file(const char* path) const {
-  if (file_ == nullptr) {
+  if (fd_ < 0) {
     return false;
   }
   struct stat in_info {};
   struct stat out_info {};
-  if (fstat(fileno(file_), &in_info) != 0 || stat(path, &out_info) != 0) {
+  if (fstat(fd_, &in_info) != 0 || stat(path, &out_info) != 0) {
     return false;
   }
   return in_info.st_dev == out_info.st_dev && in_info.st_ino == out_info.st_ino;
 }
 
 #endif
-
-std::unique_ptr<FileSink> FileSink::open(const char* path) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    return nullptr;
-  }
-  // Writes come in large blocks of their own; the stream adds no buffer.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  return std::unique_ptr<FileSink>(new FileSink(file));
-}
-
-FileSink::~FileSink() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-  }
-}
-
-bool FileSink::write(const char* data, std::size_t size) {
-  return file_ != nullptr && std::fwrite(data, 1, size, file_) == size;
-}
-
-bool FileSink::close() {
-  if (file_ == nullptr) {
-    return false;
-  }
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return closed;
-}
 
 // ---------------------------------------------------------------- reading
 
@@ -171,40 +300,83 @@ TextReader::TextReader(ByteSource& source)
       capacity_(kReadBlock) {}
 
 bool TextReader::read_line(std::string_view& line) {
-  for (;;) {
-    if (scan_ < end_) {
-      const char* base = buf_.get();
-      const auto* lf = static_cast<const char*>(
-          std::memchr(base + scan_, '\n', end_ - scan_));
-      if (lf != nullptr) {
-        const auto next = static_cast<std::size_t>(lf - base) + 1;
+  char* const base = buf_.get();
+  // Fast path: the line and its CR LF or LF lie in the buffer, with no
+  // other carriage return in it.
+  if (kept_ == scan_) {
+    const char* stop = find_line_stop(base + scan_, base + end_);
+    const char* const data_end = base + end_;
+    if (stop < data_end) {
+      if (*stop == '\n') {
+        const auto next = static_cast<std::size_t>(stop - base) + 1;
         line = std::string_view(base + start_, next - start_);
-        start_ = scan_ = next;
+        start_ = kept_ = scan_ = next;
         return true;
       }
-      scan_ = end_;
-    }
-    if (at_end_) {
-      const bool have_line = !failed_ && start_ < end_;
-      if (have_line) {
-        line = std::string_view(buf_.get() + start_, end_ - start_);
+      if (*stop == '\r' && stop + 1 < data_end && stop[1] == '\n') {
+        // The carriage return's place takes the line feed.
+        char* const cr = base + (stop - base);
+        *cr = '\n';
+        const auto at = static_cast<std::size_t>(cr - base);
+        line = std::string_view(base + start_, at + 1 - start_);
+        start_ = kept_ = scan_ = at + 2;
+        return true;
       }
-      start_ = scan_ = end_;
-      return have_line;
     }
-    fill();
+    // Everything before the stop belongs to the line as it is.
+    kept_ = scan_ = static_cast<std::size_t>(stop - base);
+  }
+  return read_line_slowly(line);
+}
+
+bool TextReader::read_line_slowly(std::string_view& line) {
+  for (;;) {
+    char* const base = buf_.get();
+    const char* stop = find_line_stop(base + scan_, base + end_);
+    const auto run = static_cast<std::size_t>(stop - (base + scan_));
+    if (kept_ != scan_ && run > 0) {
+      std::memmove(base + kept_, base + scan_, run);
+    }
+    kept_ += run;
+    scan_ += run;
+    if (scan_ == end_) {
+      if (at_end_) {
+        const bool have_line = !failed_ && start_ < kept_;
+        if (have_line) {
+          line = std::string_view(base + start_, kept_ - start_);
+        }
+        start_ = kept_ = scan_ = end_;
+        return have_line;
+      }
+      fill();
+      continue;
+    }
+    const char c = base[scan_];
+    if (c == '\n') {
+      base[kept_] = '\n';
+      line = std::string_view(base + start_, kept_ + 1 - start_);
+      start_ = kept_ = scan_ = scan_ + 1;
+      return true;
+    }
+    if (c == '\r') {
+      ++scan_;  // dropped, wherever it stands
+      continue;
+    }
+    // A Ctrl-Z: the data ends here.
+    end_ = scan_;
+    at_end_ = true;
   }
 }
 
 void TextReader::fill() {
   // Keep only the unfinished line, at the front of the buffer.
+  const std::size_t kept = kept_ - start_;
   if (start_ > 0) {
-    std::memmove(buf_.get(), buf_.get() + start_, end_ - start_);
-    end_ -= start_;
-    scan_ -= start_;
-    start_ = 0;
+    std::memmove(buf_.get(), buf_.get() + start_, kept);
   }
-  // A line longer than the buffer makes it grow; it is never split.
+  start_ = 0;
+  kept_ = scan_ = end_ = kept;
+  // A line longer than half the buffer makes it grow; it is never split.
   if (capacity_ - end_ < kReadBlock / 2) {
     const std::size_t bigger = capacity_ * 2;
     std::unique_ptr<char[]> grown(new char[bigger]);
@@ -212,8 +384,7 @@ void TextReader::fill() {
     buf_ = std::move(grown);
     capacity_ = bigger;
   }
-  char* block = buf_.get() + end_;
-  const std::ptrdiff_t got = source_.read(block, capacity_ - end_);
+  const std::ptrdiff_t got = source_.read(buf_.get() + end_, capacity_ - end_);
   if (got < 0) {
     failed_ = true;
     at_end_ = true;
@@ -223,12 +394,7 @@ void TextReader::fill() {
     at_end_ = true;
     return;
   }
-  auto size = static_cast<std::size_t>(got);
-  if (const void* ctrl_z = std::memchr(block, kCtrlZ, size)) {
-    size = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - block);
-    at_end_ = true;
-  }
-  end_ += remove_carriage_returns(block, size);
+  end_ += static_cast<std::size_t>(got);
 }
 
 // ---------------------------------------------------------------- writing
@@ -237,42 +403,24 @@ TextWriter::TextWriter(ByteSink& sink)
     : sink_(sink), buf_(new char[kWriteBlock]), capacity_(kWriteBlock) {}
 
 void TextWriter::write_text(std::string_view text) {
-  if (failed_) {
-    return;
-  }
   const char* next = text.data();
-  const char* end = next + text.size();
-  while (next < end) {
-    const char* lf = static_cast<const char*>(
-        std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
-    const char* stop = lf != nullptr ? lf : end;
-    // Copy the run before the line feed, a buffer's worth at a time.
-    while (next < stop) {
-      if (used_ == capacity_) {
-        flush();
-        if (failed_) {
-          return;
-        }
-      }
-      const std::size_t room = capacity_ - used_;
-      const auto left = static_cast<std::size_t>(stop - next);
-      const std::size_t run = left < room ? left : room;
-      std::memcpy(buf_.get() + used_, next, run);
-      used_ += run;
-      next += run;
-    }
-    if (lf == nullptr) {
-      break;
-    }
-    if (capacity_ - used_ < 2) {
+  std::size_t left = text.size();
+  while (left > 0 && !failed_) {
+    // Each byte takes at most two in the buffer (a line feed gains its CR).
+    std::size_t room = (capacity_ - used_) / 2;
+    if (room == 0) {
       flush();
       if (failed_) {
         return;
       }
+      room = capacity_ / 2;
     }
-    buf_[used_++] = '\r';
-    buf_[used_++] = '\n';
-    next = lf + 1;
+    const std::size_t take = left < room ? left : room;
+    char* const out = buf_.get() + used_;
+    used_ = static_cast<std::size_t>(copy_with_crlf(out, next, take) -
+                                     buf_.get());
+    next += take;
+    left -= take;
   }
 }
 

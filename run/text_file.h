@@ -36,7 +36,8 @@ class ByteSink {
   virtual bool close() = 0;
 };
 
-// A ByteSource and ByteSink over one open C stream, read and written as bytes.
+// A ByteSource and ByteSink over one open file, read and written as bytes
+// (a file descriptor on POSIX systems, a C stream elsewhere).
 class FileSource final : public ByteSource {
  public:
   // Opens `path` for reading.  Returns null if it cannot be opened or is a
@@ -51,8 +52,13 @@ class FileSource final : public ByteSource {
   bool is_same_file(const char* path) const;
 
  private:
+#ifdef _WIN32
   explicit FileSource(std::FILE* file) : file_(file) {}
   std::FILE* file_;
+#else
+  explicit FileSource(int fd) : fd_(fd) {}
+  int fd_;  // -1 once closed
+#endif
 };
 
 class FileSink final : public ByteSink {
@@ -65,8 +71,13 @@ class FileSink final : public ByteSink {
   bool close() override;
 
  private:
+#ifdef _WIN32
   explicit FileSink(std::FILE* file) : file_(file) {}
   std::FILE* file_;
+#else
+  explicit FileSink(int fd) : fd_(fd) {}
+  int fd_;  // -1 once closed
+#endif
 };
 
 // Reads a DOS text file line by line.  Carriage returns are removed wherever
@@ -88,16 +99,26 @@ class TextReader {
   bool failed() const { return failed_; }
 
  private:
-  // Appends the next block of the source to the buffer, without its
-  // carriage returns and up to a Ctrl-Z.  Sets at_end_ or failed_ when the
-  // source has nothing more.
+  // read_line() for the cases its fast path leaves: a carriage return that
+  // is not part of a CR LF, a Ctrl-Z, the end of the bytes read so far.
+  bool read_line_slowly(std::string_view& line);
+
+  // Moves the unfinished line to the front of the buffer (growing it for a
+  // long line) and reads the next block of the source after it.  Sets
+  // at_end_, and failed_ after a read error, when the source has nothing
+  // more.
   void fill();
 
+  // The buffer holds, in this order: the bytes of the next line found so
+  // far, already without carriage returns ([start_, kept_)); a gap left by
+  // removed carriage returns ([kept_, scan_)); and bytes read but not yet
+  // examined ([scan_, end_)).
   ByteSource& source_;
   std::unique_ptr<char[]> buf_;
   std::size_t capacity_;
   std::size_t start_ = 0;  // first byte of the next line
-  std::size_t scan_ = 0;   // where the search for its line feed goes on
+  std::size_t kept_ = 0;   // end of that line's bytes found so far
+  std::size_t scan_ = 0;   // first byte not yet examined
   std::size_t end_ = 0;    // end of the bytes read so far
   bool at_end_ = false;    // the source has nothing more to give
   bool failed_ = false;

@@ -1,0 +1,153 @@
+// Helpers for scanning text sixteen bytes at a time, shared by the text-file
+// layer and the long-line conversion.  On x86 they use SSE2; elsewhere (or
+// with DIRWEAVE_NO_SIMD defined) a plain byte loop gives the same results.
+// Every load stays inside the bytes the caller names.
+#ifndef DIRWEAVE_RUN_BYTE_SCAN_H_
+#define DIRWEAVE_RUN_BYTE_SCAN_H_
+
+#include <cstdint>
+
+#if !defined(DIRWEAVE_NO_SIMD) && \
+    (defined(__SSE2__) || defined(_M_X64) || \
+     (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define DIRWEAVE_SSE2 1
+#include <emmintrin.h>
+#endif
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
+namespace dirweave {
+
+// Index of the lowest set bit of `bits`, which must not be 0.
+inline unsigned lowest_bit(std::uint32_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctz(bits));
+#elif defined(_MSC_VER)
+  unsigned long index;
+  _BitScanForward(&index, bits);
+  return static_cast<unsigned>(index);
+#else
+  unsigned index = 0;
+  while ((bits & 1u) == 0) {
+    bits >>= 1;
+    ++index;
+  }
+  return index;
+#endif
+}
+
+// Index of the lowest set bit of `bits`, which must not be 0.
+inline unsigned lowest_bit64(std::uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+#elif defined(_MSC_VER) && defined(_M_X64)
+  unsigned long index;
+  _BitScanForward64(&index, bits);
+  return static_cast<unsigned>(index);
+#else
+  unsigned index = 0;
+  while ((bits & 1u) == 0) {
+    bits >>= 1;
+    ++index;
+  }
+  return index;
+#endif
+}
+
+// Index of the highest set bit of `bits`, which must not be 0.
+inline unsigned highest_bit(std::uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return 63u - static_cast<unsigned>(__builtin_clzll(bits));
+#elif defined(_MSC_VER) && defined(_M_X64)
+  unsigned long index;
+  _BitScanReverse64(&index, bits);
+  return static_cast<unsigned>(index);
+#else
+  unsigned index = 63;
+  while ((bits >> index) == 0) {
+    --index;
+  }
+  return index;
+#endif
+}
+
+// Sixteen consecutive bytes, loaded once and compared with single bytes.
+class Chunk16 {
+ public:
+  // Loads the 16 bytes at `p`; all of them must be readable.
+  explicit Chunk16(const char* p) {
+#ifdef DIRWEAVE_SSE2
+    v_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+#else
+    for (int i = 0; i < 16; ++i) {
+      b_[i] = p[i];
+    }
+#endif
+  }
+
+  // Bit i (0 to 15) is set if byte i equals `c`.
+  std::uint32_t eq(char c) const {
+#ifdef DIRWEAVE_SSE2
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v_, _mm_set1_epi8(c))));
+#else
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 16; ++i) {
+      bits |= static_cast<std::uint32_t>(b_[i] == c) << i;
+    }
+    return bits;
+#endif
+  }
+
+  // Bit i (0 to 15) is set if byte i, with the bits of `bits` set, equals
+  // `c`: (byte | 0x10) == 0x1A matches both 0x0A and 0x1A, for instance.
+  std::uint32_t eq_with_bits(char bits, char c) const {
+#ifdef DIRWEAVE_SSE2
+    const __m128i v = _mm_or_si128(v_, _mm_set1_epi8(bits));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+#else
+    std::uint32_t found = 0;
+    for (int i = 0; i < 16; ++i) {
+      found |= static_cast<std::uint32_t>(static_cast<char>(b_[i] | bits) == c)
+               << i;
+    }
+    return found;
+#endif
+  }
+
+  // Bit i (0 to 15) is set if byte i equals `a` or `b`.
+  std::uint32_t eq_either(char a, char b) const {
+#ifdef DIRWEAVE_SSE2
+    const __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v_, _mm_set1_epi8(a)),
+                                   _mm_cmpeq_epi8(v_, _mm_set1_epi8(b)));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+#else
+    return eq(a) | eq(b);
+#endif
+  }
+
+  // Stores the 16 bytes at `p`; all of them must be writable.
+  void store(char* p) const {
+#ifdef DIRWEAVE_SSE2
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v_);
+#else
+    for (int i = 0; i < 16; ++i) {
+      p[i] = b_[i];
+    }
+#endif
+  }
+
+ private:
+#ifdef DIRWEAVE_SSE2
+  __m128i v_;
+#else
+  char b_[16];
+#endif
+};
+
+}  // namespace dirweave
+
+#endif  // DIRWEAVE_RUN_BYTE_SCAN_H_
