@@ -12,6 +12,11 @@
 #   FILES   NAME=FIXTURE pairs: the file NAME must equal FIXTURE
 #   ABSENT  names that must not exist afterwards
 #   EMULATOR  a command to run the program under (for a cross build)
+#   CONSOLE_CRLF  ON if the console streams end their lines with CR LF (as
+#           on Windows): the expected console output then has CR LF
+#   WINE    ON if EMULATOR is Wine: the program sees its own path as the
+#           Windows path Wine makes of PROG (Z:\tmp\...), so @PROG@ stands
+#           for that
 # In the expected console output @PROG@ stands for the program as run,
 # @IN@ and @OUT@ for its first two arguments, @MARK@ and @TEXT@ for the
 # last two, right-aligned in two columns.
@@ -74,6 +79,19 @@ execute_process(
 
 set(failures "")
 
+# The program's path as the program itself sees it in argument zero.
+set(prog_seen "${PROG}")
+if(WINE)
+  execute_process(
+    COMMAND ${EMULATOR} winepath.exe -w "${PROG}"
+    OUTPUT_VARIABLE prog_seen
+    RESULT_VARIABLE winepath_status)
+  string(STRIP "${prog_seen}" prog_seen)
+  if(winepath_status OR prog_seen STREQUAL "")
+    message(FATAL_ERROR "run_case: winepath failed on ${PROG}")
+  endif()
+endif()
+
 # Pads a setting to two columns, as the program prints it.
 function(two_columns value out_var)
   string(LENGTH "${value}" length)
@@ -91,7 +109,7 @@ function(expected_console items out_var)
     string(APPEND text "${content}")
   endforeach()
   list(LENGTH args count)
-  string(REPLACE "@PROG@" "${PROG}" text "${text}")
+  string(REPLACE "@PROG@" "${prog_seen}" text "${text}")
   if(count EQUAL 4)
     list(GET args 0 in)
     list(GET args 1 out)
@@ -104,13 +122,17 @@ function(expected_console items out_var)
     string(REPLACE "@MARK@" "${mark}" text "${text}")
     string(REPLACE "@TEXT@" "${txt}" text "${text}")
   endif()
+  if(CONSOLE_CRLF)
+    string(REPLACE "\n" "\r\n" text "${text}")
+  endif()
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
 # Shows a text with its control characters visible.
 function(visible text out_var)
   string(REPLACE "\r" "<CR>" text "${text}")
-  string(REPLACE "\a" "<BEL>" text "${text}")
+  string(ASCII 7 bell)
+  string(REPLACE "${bell}" "<BEL>" text "${text}")
   string(REPLACE "\n" "<LF>\n" text "${text}")
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
@@ -122,11 +144,15 @@ endif()
 foreach(stream STDOUT STDERR)
   string(TOLOWER "${stream}" name)
   expected_console("${${stream}}" expected)
-  file(READ "${WORK}/.${name}" actual)
-  if(NOT actual STREQUAL expected)
+  # file(READ) turns CR LF into LF, so the bytes are compared in hex.
+  file(WRITE "${WORK}/.expected_${name}" "${expected}")
+  file(READ "${WORK}/.expected_${name}" expected_bytes HEX)
+  file(READ "${WORK}/.${name}" actual_bytes HEX)
+  if(NOT actual_bytes STREQUAL expected_bytes)
+    file(READ "${WORK}/.${name}" actual)
     visible("${expected}" shown_expected)
     visible("${actual}" shown_actual)
-    string(APPEND failures "${name} differs:\n--- expected\n${shown_expected}\n--- actual\n${shown_actual}\n")
+    string(APPEND failures "${name} differs:\n--- expected\n${shown_expected}\n--- actual (CR LF shown as <LF>)\n${shown_actual}\n--- actual bytes\n${actual_bytes}\n")
   endif()
 endforeach()
 

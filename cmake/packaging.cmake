@@ -1,0 +1,35 @@
+# Packages made by CPack from the installed files:
+#   a native Linux build:  cpack -G DEB   ->  dirweave_<version>_<arch>.deb
+#   the Windows build:     cpack -G ZIP   ->  dirweave-<version>-win64.zip
+set(DIRWEAVE_MAINTAINER
+  "DIRWEAVE maintainers <maintainers@users.noreply.c-seed-374d4080.example>"
+  CACHE STRING "Maintainer named in the packages")
+
+set(CPACK_PACKAGE_NAME dirweave)
+set(CPACK_PACKAGE_VENDOR "DIRWEAVE maintainers")
+set(CPACK_PACKAGE_CONTACT "${DIRWEAVE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "convert PCBoard DIR file listings to long-liners")
+set(CPACK_PACKAGE_DESCRIPTION
+  "DIRWEAVE rewrites the file listings (DIR files) of a PCBoard bulletin-board
+system into long-liners: it joins the continuation lines of each file entry
+onto its entry line and re-wraps the description to fill the lines up to
+column 79, every further line of an entry with a '|' and its text in
+columns of the sysop's choosing. Both files are DOS text files.")
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DIRWEAVE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies are computed from the program (needs dpkg-dev and file).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
