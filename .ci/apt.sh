@@ -1,5 +1,5 @@
 # Sourced by the CI scripts: installs the Debian packages named that are not
-# installed yet (as .ci/run does).
+# installed yet.
 export DEBIAN_FRONTEND=noninteractive
 
 install_packages() {
