@@ -197,6 +197,52 @@ TEST(ConvertListingTest, ReadErrorStopsWithoutWritingThePendingEntry) {
   EXPECT_EQ(sink.data(), "Head\r\n");
 }
 
+// A listing cut off by a read failure at any byte, read in blocks of any
+// size, is reported as such, and what was written is the start of the full
+// conversion.  A failure right at the end of the data counts too: the
+// program cannot tell that nothing more was to come.
+TEST(ConvertListingTest, ReadFailureAtAnyOffsetIsReported) {
+  const std::string listing = "Head\r\n" + kEntry + "T\r\n" + kCont +
+                              "more words\r\n" + kEntry + "U\r\nlast";
+  const std::string full = convert(listing, 32, 34);
+  for (const std::size_t block : {std::size_t{1}, std::size_t{5},
+                                  MemorySource::kNever}) {
+    for (std::size_t fail_after = 0; fail_after <= listing.size();
+         ++fail_after) {
+      MemorySource source(listing, block, fail_after);
+      MemorySink sink;
+      TextReader reader(source);
+      TextWriter writer(sink);
+      LongLineConversion conversion(32, 34);
+      EXPECT_EQ(convert_listing(reader, writer, conversion),
+                ConvertResult::kReadError)
+          << "failure after " << fail_after << ", blocks of " << block;
+      EXPECT_TRUE(writer.close());
+      EXPECT_EQ(full.compare(0, sink.data().size(), sink.data()), 0)
+          << "failure after " << fail_after << ", blocks of " << block;
+    }
+  }
+}
+
+// An output with room for less than the whole conversion, however little
+// less, never ends in success.
+TEST(ConvertListingTest, ShortWriteAtAnyOffsetIsReported) {
+  const std::string listing =
+      "Head\r\n" + kEntry + "T\r\n" + kCont + "more words\r\n";
+  const std::string full = convert(listing, 32, 34);
+  for (std::size_t room = 0; room <= full.size(); ++room) {
+    MemorySource source(listing);
+    MemorySink sink(room);
+    TextReader reader(source);
+    TextWriter writer(sink);
+    LongLineConversion conversion(32, 34);
+    const bool done =
+        convert_listing(reader, writer, conversion) == ConvertResult::kDone;
+    const bool closed = writer.close();
+    EXPECT_EQ(done && closed, room == full.size()) << "room " << room;
+  }
+}
+
 TEST(ConvertListingTest, WriteErrorStopsTheConversion) {
   std::string listing;
   for (int i = 0; i < 20000; ++i) {

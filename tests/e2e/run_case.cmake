@@ -5,11 +5,14 @@
 #
 # Options (lists are separated by '|'):
 #   SETUP   steps run in WORK first: copy:FIXTURE:NAME, mkdir:NAME,
-#           symlink:TARGET:NAME, hardlink:TARGET:NAME
+#           symlink:TARGET:NAME, hardlink:TARGET:NAME, generate:SCRIPT (runs
+#           the CMake script SCRIPT of the fixtures with WORK set, to write
+#           inputs too big to keep as fixtures, and their expected outputs)
 #   STATUS  the expected exit status
 #   STDOUT  the expected standard output: fixture files, joined
 #   STDERR  the expected standard error, likewise (none: nothing at all)
-#   FILES   NAME=FIXTURE pairs: the file NAME must equal FIXTURE
+#   FILES   NAME=FIXTURE pairs: the file NAME must equal FIXTURE (@WORK@/NAME
+#           names a file in WORK, one that a generate step wrote)
 #   ABSENT  names that must not exist afterwards
 #   EMULATOR  a command to run the program under (for a cross build)
 #   CONSOLE_CRLF  ON if the console streams end their lines with CR LF (as
@@ -65,6 +68,8 @@ foreach(step IN LISTS SETUP)
   elseif(op STREQUAL "hardlink")
     list(GET parts 2 second)
     file(CREATE_LINK "${WORK}/${first}" "${WORK}/${second}")
+  elseif(op STREQUAL "generate")
+    include("${FIXTURES}/${first}")
   else()
     message(FATAL_ERROR "run_case: unknown setup step '${step}'")
   endif()
@@ -164,11 +169,21 @@ foreach(pair IN LISTS FILES)
     string(APPEND failures "${name} was not written\n")
     continue()
   endif()
+  if(fixture MATCHES "^@WORK@/(.*)")
+    set(expected_file "${WORK}/${CMAKE_MATCH_1}")
+  else()
+    set(expected_file "${FIXTURES}/${fixture}")
+  endif()
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${name}" "${FIXTURES}/${fixture}"
+    COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${name}" "${expected_file}"
     RESULT_VARIABLE differs)
   if(differs)
-    file(READ "${WORK}/${name}" content HEX)
+    file(SIZE "${WORK}/${name}" size)
+    if(size GREATER 65536)
+      set(content "(${size} bytes, too many to show)")
+    else()
+      file(READ "${WORK}/${name}" content HEX)
+    endif()
     string(APPEND failures "${name} differs from ${fixture}; its bytes: ${content}\n")
   endif()
 endforeach()

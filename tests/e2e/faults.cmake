@@ -1,0 +1,40 @@
+# End-to-end tests with hostile and broken input: the program must convert
+# what it can read, whole, and report any loss.  Included by CMakeLists.txt,
+# whose dirweave_e2e() they use.
+set(converted STATUS 0 STDOUT start.txt finished.txt)
+
+# Lines of megabytes: a header line copied whole, an entry line never
+# wrapped, a word written whole on a line of its own, and a line of words
+# wrapped into 75000 lines.  Generated at test time.
+dirweave_e2e(lines_of_megabytes ${converted}
+  SETUP generate:long_lines.cmake
+  FILES out.lng=@WORK@/long_lines.lng
+  ARGS long_lines.dir out.lng 32 34)
+
+# One entry of 10000 continuation lines, CR LF and LF mixed, is one long
+# line; its further lines end exactly in column 79.
+dirweave_e2e(entry_of_ten_thousand_lines ${converted}
+  SETUP generate:many_lines.cmake
+  FILES out.lng=@WORK@/many_lines.lng
+  ARGS many_lines.dir out.lng 5 10)
+
+# Random bytes (all but Ctrl-Z: NUL, lone CRs, high bytes, lines with and
+# without line ends) with random entry lines among them.  The expected
+# output was checked against the fuzz target's model and properties.
+dirweave_e2e(random_bytes ${converted}
+  SETUP copy:random.dir:in.dir
+  FILES out.lng=random_20_30.lng in.dir=random.dir
+  ARGS in.dir out.lng 20 30)
+
+# A Ctrl-Z in the middle of a word ends the listing: the rest of the line
+# and the entry after it are never read; the entry before is written.
+dirweave_e2e(ctrl_z_in_mid_line ${converted}
+  SETUP copy:ctrl_z.dir:in.dir
+  FILES out.lng=ctrl_z.lng
+  ARGS in.dir out.lng 32 34)
+
+if(UNIX AND NOT CMAKE_CROSSCOMPILING)
+  # A device that is not a regular file reads as an empty listing.
+  dirweave_e2e(input_is_a_device ${converted} FILES out.lng=empty.txt
+    ARGS /dev/null out.lng 32 34)
+endif()
