@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <cstdio>
+#include <new>
 #include <string_view>
 
 namespace dirweave {
@@ -137,12 +138,22 @@ int run(int argc, char** argv) {
     return 1;
   }
 
-  TextReader reader(*in_file);
-  TextWriter writer(*out_file);
-  LongLineConversion conversion(mark_pos, text_pos);
-  const ConvertResult result = convert_listing(reader, writer, conversion);
-  in_file->close();
-  const bool written = writer.close();
+  ConvertResult result = ConvertResult::kDone;
+  bool written = false;
+  try {
+    TextReader reader(*in_file);
+    TextWriter writer(*out_file);
+    LongLineConversion conversion(mark_pos, text_pos);
+    result = convert_listing(reader, writer, conversion);
+    in_file->close();
+    written = writer.close();
+  } catch (const std::bad_alloc&) {
+    // A line or an entry too large for the memory there is (an input that
+    // never ends, such as a device, for one).
+    report_file_error("\n\a%s ran out of memory reading the INPUT file: %s.\n",
+                      program, in_name);
+    return 1;
+  }
 
   if (result == ConvertResult::kReadError) {
     report_file_error("\n\a%s can't read the INPUT file: %s.\n", program,
