@@ -40,15 +40,45 @@ bool is_entry_line(std::string_view line) {
          is_digit(line[20]) && line[25] == '-' && line[28] == '-';
 }
 
+namespace {
+
+// Bytes past capacity_ in the long line's buffer, where 16-byte copies may
+// run on past the bytes they are meant to write.
+constexpr std::size_t kSlack = 64;
+
+// Copies the `size` bytes at `in` to `out` sixteen at a time: up to 15
+// bytes past `in + size` are read and as many past `out + size` written.
+inline void copy_over(char* out, const char* in, std::size_t size) {
+  for (std::size_t i = 0; i < size; i += 16) {
+    Chunk16(in + i).store(out + i);
+  }
+}
+
+// Copies the `size` bytes at `in` to `out` and touches nothing else.
+inline void copy_exact(char* out, const char* in, std::size_t size) {
+  if (size < 16) {
+    std::memcpy(out, in, size);
+    return;
+  }
+  for (std::size_t i = 0; i + 16 < size; i += 16) {
+    Chunk16(in + i).store(out + i);
+  }
+  Chunk16(in + size - 16).store(out + size - 16);
+}
+
+}  // namespace
+
 LongLineConversion::LongLineConversion(int mark_pos, int text_pos)
     : mark_pos_(static_cast<std::size_t>(mark_pos)),
       text_pos_(static_cast<std::size_t>(text_pos)),
-      line_start_(1, '\n'),
-      long_line_(new char[kInitialCapacity]),
+      line_start_(new char[text_pos_ + 1 + 16]()),
+      long_line_(new char[kInitialCapacity + kSlack]()),
       capacity_(kInitialCapacity) {
-  line_start_.append(mark_pos_ - 1, ' ');
-  line_start_ += '|';
-  line_start_.append(text_pos_ - mark_pos_ - 1, ' ');
+  line_start_[0] = '\r';
+  line_start_[1] = '\n';
+  for (std::size_t i = 2; i <= text_pos_; ++i) {
+    line_start_[i] = i == mark_pos_ + 1 ? '|' : ' ';
+  }
 }
 
 void LongLineConversion::grow(std::size_t needed) {
@@ -56,7 +86,7 @@ void LongLineConversion::grow(std::size_t needed) {
   if (bigger <= needed) {
     bigger = needed + 1;
   }
-  std::unique_ptr<char[]> grown(new char[bigger]);
+  std::unique_ptr<char[]> grown(new char[bigger + kSlack]());
   std::memcpy(grown.get(), long_line_.get(), write_pos_);
   long_line_ = std::move(grown);
   capacity_ = bigger;
@@ -68,80 +98,49 @@ void LongLineConversion::start_entry(std::string_view line) {
     --length;
   }
   write_pos_ = 0;
-  reserve(length + 2);
+  if (length + 3 >= capacity_) {
+    grow(length + 3);
+  }
   char* out = long_line_.get();
-  std::memcpy(out, line.data(), length);
+  copy_exact(out, line.data(), length);
   out[length] = ' ';
-  out[length + 1] = '\n';
+  out[length + 1] = '\r';
+  out[length + 2] = '\n';
   write_pos_ = length + 1;
   column_ = length + 2;
   entry_pending_ = true;
 }
 
-namespace {
-
-// The bytes that may stand before the first word of a continuation line
-// and are dropped there: spaces, '|' and line feeds.  Returns the first
-// other byte in [p, end), or `end`.
-const char* skip_prefix(const char* p, const char* end) {
-  while (end - p >= 16) {
-    const Chunk16 chunk(p);
-    const std::uint32_t prefix = chunk.eq(' ') | chunk.eq_either('|', '\n');
-    if (prefix != 0xFFFF) {
-      return p + lowest_bit(~prefix);
-    }
-    p += 16;
-  }
-  while (p < end && (*p == ' ' || *p == '|' || *p == '\n')) {
-    ++p;
-  }
-  return p;
-}
-
-// Bit masks over up to 64 consecutive bytes of a line.
-struct ByteClasses {
-  std::uint64_t spaces = 0;  // bit i: byte i is a space
-  std::uint64_t stops = 0;   // bit i: byte i is '|' or a line feed
-};
-
-// Classifies the bytes [p, p + count) of the line [begin, end) (count <= 64
-// and p + count <= end); loads stay inside the line.
-ByteClasses classify(const char* begin, const char* p, const char* end,
-                     std::size_t count) {
-  ByteClasses classes;
-  for (std::size_t at = 0; at < count; at += 16) {
-    std::uint32_t spaces = 0;
-    std::uint32_t stops = 0;
-    if (end - (p + at) >= 16) {
-      const Chunk16 chunk(p + at);
-      spaces = chunk.eq(' ');
-      stops = chunk.eq_either('|', '\n');
-    } else if (end - begin >= 16) {
-      // The last 16 bytes of the line, shifted so that bit 0 is p[at].
-      const Chunk16 chunk(end - 16);
-      const auto shift = static_cast<unsigned>(16 - (end - (p + at)));
-      spaces = chunk.eq(' ') >> shift;
-      stops = chunk.eq_either('|', '\n') >> shift;
-    } else {
-      const auto left = static_cast<std::size_t>(end - (p + at));
-      for (std::size_t i = 0; i < left; ++i) {
-        const char c = p[at + i];
-        spaces |= static_cast<std::uint32_t>(c == ' ') << i;
-        stops |= static_cast<std::uint32_t>(c == '|' || c == '\n') << i;
-      }
-    }
-    classes.spaces |= static_cast<std::uint64_t>(spaces) << at;
-    classes.stops |= static_cast<std::uint64_t>(stops) << at;
-  }
-  return classes;
-}
-
-}  // namespace
-
 void LongLineConversion::append_continuation(std::string_view line) {
+  if (scratch_capacity_ < line.size()) {
+    scratch_capacity_ = line.size();
+    scratch_.reset(new char[scratch_capacity_ + kLinePadding]());
+  }
+  if (!line.empty()) {
+    std::memcpy(scratch_.get(), line.data(), line.size());
+  }
+  append_padded_continuation(std::string_view(scratch_.get(), line.size()));
+}
+
+void LongLineConversion::append_padded_continuation(std::string_view line) {
   const char* const begin = line.data();
   const char* const end = begin + line.size();
-  const char* const text = skip_prefix(begin, end);
+  // The prefix: spaces, '|' and line feeds before the first word.  Loads
+  // may run up to 15 bytes past the line, into its padding.
+  const char* text = begin;
+  while (text < end) {
+    const Chunk16 chunk(text);
+    const std::uint32_t other =
+        ~(chunk.eq(' ') | chunk.eq_either('|', '\n')) & 0xFFFFu;
+    if (other != 0) {
+      text += lowest_bit(other);
+      break;
+    }
+    text += 16;
+  }
+  if (text > end) {
+    text = end;
+  }
   // Most lines are plain text of at most 64 bytes after their prefix,
   // ending with a line feed; they take the quick way.
   const char* text_end = end;
@@ -150,10 +149,18 @@ void LongLineConversion::append_continuation(std::string_view line) {
   }
   const auto size = static_cast<std::size_t>(text_end - text);
   if (size > 0 && size <= 64) {
-    const ByteClasses classes = classify(begin, text, text_end, size);
-    // Plain text: words and spaces, no '|' or line feed.
-    if (classes.stops == 0) {
-      append_plain(text, size, classes.spaces);
+    std::uint64_t spaces = 0;
+    std::uint64_t stops = 0;  // '|' or a line feed
+    for (std::size_t at = 0; at < size; at += 16) {
+      const Chunk16 chunk(text + at);
+      spaces |= static_cast<std::uint64_t>(chunk.eq(' ')) << at;
+      stops |= static_cast<std::uint64_t>(chunk.eq_either('|', '\n')) << at;
+    }
+    // Bits past the text come from the padding and are dropped.
+    const std::uint64_t in_text =
+        size < 64 ? (std::uint64_t{1} << size) - 1 : ~std::uint64_t{0};
+    if ((stops & in_text) == 0) {
+      append_plain(text, size, spaces & in_text);
       return;
     }
   }
@@ -167,8 +174,8 @@ void LongLineConversion::append_plain(const char* text, std::size_t size,
   std::size_t pos = write_pos_;
   std::size_t column = column_;
   // At most one line break per word, and a word has at least one byte.
-  if (pos + size * (text_pos_ + 1) + 2 >= capacity_) {
-    grow(pos + size * (text_pos_ + 1) + 2);
+  if (pos + size * (text_pos_ + 2) + 3 >= capacity_) {
+    grow(pos + size * (text_pos_ + 2) + 3);
   }
   char* const out = long_line_.get();
   // Word ends: before each space, and at the end of the text.
@@ -198,14 +205,14 @@ void LongLineConversion::append_plain(const char* text, std::size_t size,
         stop = at + 1 + highest_bit(within);
       } else {
         // Not even the next word fits: it goes on a new physical line.
-        std::memcpy(out + pos, line_start_.data(), text_pos_);
-        pos += text_pos_;
+        copy_over(out + pos, line_start_.get(), text_pos_ + 1);
+        pos += text_pos_ + 1;
         column = text_pos_;
         const std::uint64_t next = (ends >> at) >> 1;
         stop = next != 0 ? at + 1 + lowest_bit64(next) : size;
       }
     }
-    std::memcpy(out + pos, text + at, stop - at);
+    copy_over(out + pos, text + at, stop - at);
     pos += stop - at;
     column += stop - at;
     if (stop == size) {
@@ -221,9 +228,10 @@ void LongLineConversion::append_plain(const char* text, std::size_t size,
     }
     at = stop + lowest_bit64(words_after);
   }
-  out[pos++] = ' ';
-  out[pos] = '\n';
-  write_pos_ = pos;
+  out[pos] = ' ';
+  out[pos + 1] = '\r';
+  out[pos + 2] = '\n';
+  write_pos_ = pos + 1;
   column_ = column + 1;
 }
 
@@ -246,15 +254,15 @@ void LongLineConversion::append_words(const char* in, const char* end) {
     }
     const auto length = static_cast<std::size_t>(word_end - in);
     // Room for a line break, the word, a space, and the final space and
-    // line feed.
-    if (pos + length + text_pos_ + 3 >= capacity_) {
+    // CR LF.
+    if (pos + length + text_pos_ + 5 >= capacity_) {
       write_pos_ = pos;
-      grow(pos + length + text_pos_ + 3);
+      grow(pos + length + text_pos_ + 5);
       out = long_line_.get();
     }
     if (length + column > kLastColumn + 1) {
-      std::memcpy(out + pos, line_start_.data(), text_pos_);
-      pos += text_pos_;
+      copy_over(out + pos, line_start_.get(), text_pos_ + 1);
+      pos += text_pos_ + 1;
       column = text_pos_;
     }
     std::memcpy(out + pos, in, length);
@@ -270,19 +278,20 @@ void LongLineConversion::append_words(const char* in, const char* end) {
       ++column;
     }
   }
-  if (pos + 2 >= capacity_) {
+  if (pos + 3 >= capacity_) {
     write_pos_ = pos;
-    grow(pos + 2);
+    grow(pos + 3);
     out = long_line_.get();
   }
-  out[pos++] = ' ';
-  out[pos] = '\n';
-  write_pos_ = pos;
+  out[pos] = ' ';
+  out[pos + 1] = '\r';
+  out[pos + 2] = '\n';
+  write_pos_ = pos + 1;
   column_ = column + 1;
 }
 
 void LongLineConversion::flush_entry(TextWriter& out) {
-  out.write_text(long_line());
+  out.write_raw(long_line());
   entry_pending_ = false;
 }
 

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "run/text_file.h"
@@ -48,6 +47,15 @@ class LongLineConversion {
   // column 78 starts a new physical line.  Requires entry_pending().
   void append_continuation(std::string_view line);
 
+  // The bytes after a line's end that append_padded_continuation() may
+  // read.
+  static constexpr std::size_t kLinePadding = 16;
+
+  // append_continuation() for a line followed by at least kLinePadding
+  // readable bytes (as TextReader delivers its lines); their values do not
+  // matter.
+  void append_padded_continuation(std::string_view line);
+
   // Writes the long line to `out` (each line feed becomes CR LF there) and
   // clears entry_pending().
   void flush_entry(TextWriter& out);
@@ -55,24 +63,20 @@ class LongLineConversion {
   // True between start_entry() and flush_entry().
   bool entry_pending() const { return entry_pending_; }
 
-  // The converted text so far: one or more physical lines, each ending
-  // with a space and a line feed.  Meaningful while entry_pending().
+  // The converted text so far, as it will be written: one or more physical
+  // lines, each ending with a space and CR LF.  Meaningful while
+  // entry_pending().
   std::string_view long_line() const {
-    return std::string_view(long_line_.get(), write_pos_ + 1);
+    return std::string_view(long_line_.get(), write_pos_ + 2);
   }
 
-  // Column, within the last physical line, of that line's final line feed.
+  // Column, within the last physical line, of that line's final CR LF.
   std::size_t column() const { return column_; }
 
  private:
-  // Makes room for `extra` more bytes after write_pos_.
-  void reserve(std::size_t extra) {
-    if (write_pos_ + extra >= capacity_) {
-      grow(write_pos_ + extra);
-    }
-  }
+  // Makes the buffer hold at least `needed` + 1 bytes (and its slack),
+  // keeping the first write_pos_.
   void grow(std::size_t needed);
-
 
   // Appends `size` (1 to 64) bytes of plain text: words separated by single
   // spaces, with no '|' or line feed; bit i of `spaces` tells that byte i is
@@ -80,17 +84,22 @@ class LongLineConversion {
   void append_plain(const char* text, std::size_t size, std::uint64_t spaces);
 
   // Appends the continuation text [in, end) by the general rules, word by
-  // word, and ends it with a space and a line feed.
+  // word, and ends it with a space and CR LF.
   void append_words(const char* in, const char* end);
 
   std::size_t mark_pos_;
   std::size_t text_pos_;
-  // What a line break writes: the line feed that ends the physical line,
-  // then the next line's '|' mark and spaces up to column text_pos_.
-  std::string line_start_;
+  // What a line break writes (text_pos_ + 1 bytes, then at least 16 more
+  // for 16-byte copies): the CR LF that ends the physical line, then the
+  // next line's '|' mark and spaces up to column text_pos_.
+  std::unique_ptr<char[]> line_start_;
+  // capacity_ bytes, then kSlack more that copies may run into.
   std::unique_ptr<char[]> long_line_;
   std::size_t capacity_;
-  // Index of the long line's final line feed; the next byte goes there.
+  // A copy of the line append_continuation() was given, with padding.
+  std::unique_ptr<char[]> scratch_;
+  std::size_t scratch_capacity_ = 0;
+  // Index of the long line's final CR; the next byte goes there.
   std::size_t write_pos_ = 0;
   // Column of the byte at write_pos_ within its physical line.
   std::size_t column_ = 1;

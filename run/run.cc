@@ -66,6 +66,8 @@ void print_usage() {
 
 ConvertResult convert_listing(TextReader& in, TextWriter& out,
                               LongLineConversion& conversion) {
+  static_assert(TextReader::kPadding >= LongLineConversion::kLinePadding,
+                "the reader's lines carry the padding the conversion reads");
   std::string_view line;
   while (in.read_line(line)) {
     if (is_entry_line(line)) {
@@ -74,7 +76,7 @@ ConvertResult convert_listing(TextReader& in, TextWriter& out,
       }
       conversion.start_entry(line);
     } else if (conversion.entry_pending()) {
-      conversion.append_continuation(line);
+      conversion.append_padded_continuation(line);
     } else {
       out.write_text(line);
     }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string_view>
 
+#include "run/byte_scan.h"
+
 namespace dirweave {
 
 // Where a TextReader gets its bytes from.
@@ -86,14 +88,57 @@ class FileSink final : public ByteSink {
 // at line feeds, so a line of any length arrives whole.
 class TextReader {
  public:
+  // The number of bytes after the end of each line's view that may be read
+  // (they lie inside the reader's buffer; their values mean nothing).
+  static constexpr std::size_t kPadding = 64;
+
   explicit TextReader(ByteSource& source);
 
   // Stores the next line in `line`, ending with its line feed unless it is
   // the last line of a file that does not end with one.  The view stays
-  // valid until the next call.  Returns false at end of data, and after a
-  // read error, in which case a partly read line is dropped and failed()
-  // is true.
-  bool read_line(std::string_view& line);
+  // valid until the next call, and kPadding bytes after it are readable.
+  // Returns false at end of data, and after a read error, in which case a
+  // partly read line is dropped and failed() is true.
+  bool read_line(std::string_view& line) {
+    // Fast path: the line and its CR LF or LF lie in the buffer, with no
+    // other carriage return in it.
+    if (kept_ == scan_) {
+      char* const base = buf_.get();
+      const char* const data_end = base + end_;
+      const char* p = base + scan_;
+      // Loads may run up to 15 bytes past the data, into the padding.
+      for (; p < data_end; p += 16) {
+        const Chunk16 chunk(p);
+        // (byte | 0x10) == 0x1A finds both the line feed (0x0A) and Ctrl-Z.
+        const std::uint32_t stops =
+            chunk.eq_with_bits(0x10, 0x1A) | chunk.eq('\r');
+        if (stops != 0) {
+          p += lowest_bit(stops);
+          break;
+        }
+      }
+      if (p < data_end) {
+        const auto at = static_cast<std::size_t>(p - base);
+        if (*p == '\n') {
+          line = std::string_view(base + start_, at + 1 - start_);
+          start_ = kept_ = scan_ = at + 1;
+          return true;
+        }
+        if (*p == '\r' && p + 1 < data_end && p[1] == '\n') {
+          // The carriage return's place takes the line feed.
+          base[at] = '\n';
+          line = std::string_view(base + start_, at + 1 - start_);
+          start_ = kept_ = scan_ = at + 2;
+          return true;
+        }
+        kept_ = scan_ = at;
+      } else {
+        kept_ = scan_ = end_;
+      }
+      // Everything before the stop belongs to the line as it is.
+    }
+    return read_line_slowly(line);
+  }
 
   // True once a read error has ended the data.
   bool failed() const { return failed_; }
@@ -112,7 +157,8 @@ class TextReader {
   // The buffer holds, in this order: the bytes of the next line found so
   // far, already without carriage returns ([start_, kept_)); a gap left by
   // removed carriage returns ([kept_, scan_)); and bytes read but not yet
-  // examined ([scan_, end_)).
+  // examined ([scan_, end_)).  kPadding bytes, zeroed when the buffer is
+  // made, follow its capacity_ bytes.
   ByteSource& source_;
   std::unique_ptr<char[]> buf_;
   std::size_t capacity_;
@@ -133,6 +179,10 @@ class TextWriter {
 
   // Writes `text`, each line feed preceded by a carriage return.
   void write_text(std::string_view text);
+
+  // Writes `bytes` exactly as they are: text whose line ends are already
+  // CR LF.
+  void write_raw(std::string_view bytes);
 
   // Writes what is buffered and closes the sink.  Returns false if this or
   // any earlier write failed.
