@@ -167,6 +167,71 @@ void LongLineConversion::append_padded_continuation(std::string_view line) {
   append_words(text, end);
 }
 
+std::size_t LongLineConversion::append_dos_continuation(
+    std::string_view bytes) {
+  const char* const b = bytes.data();
+  const std::size_t size = bytes.size();
+  // An entry line's marks (looked at before knowing where the line ends,
+  // so past it, in the padding, too): such a line goes the ordinary way.
+  if (kEntryStarts[static_cast<unsigned char>(b[0])] && is_digit(b[20]) &&
+      b[25] == '-' && b[28] == '-') {
+    return 0;
+  }
+  // The prefix: spaces and '|', at most 63 of them here.  A chunk of
+  // nothing but prefix holds no line end.  Loads may run up to 127 bytes
+  // past `bytes` into the padding; what lies past it is never taken.
+  std::size_t text = 0;
+  for (;;) {
+    const Chunk16 chunk(b + text);
+    const std::uint32_t other =
+        ~(chunk.eq(' ') | chunk.eq('|')) & 0xFFFFu;
+    if (other != 0) {
+      text += lowest_bit(other);
+      break;
+    }
+    text += 16;
+    if (text == 64) {
+      return 0;
+    }
+  }
+  // The text, up to the first carriage return, line feed, Ctrl-Z or '|';
+  // it must be the line end, within 64 bytes.
+  std::uint64_t spaces = 0;
+  std::size_t stop = 0;
+  for (unsigned at = 0;; at += 16) {
+    if (at == 64) {
+      return 0;
+    }
+    const Chunk16 chunk(b + text + at);
+    // (byte | 0x10) == 0x1A finds both the line feed (0x0A) and Ctrl-Z.
+    const std::uint32_t stops = chunk.eq_with_bits(0x10, 0x1A) |
+                                chunk.eq_either('\r', '|');
+    spaces |= static_cast<std::uint64_t>(chunk.eq(' ')) << at;
+    if (stops != 0) {
+      stop = at + lowest_bit(stops);
+      break;
+    }
+  }
+  const std::size_t line_end = text + stop;
+  std::size_t taken;
+  if (line_end < size && b[line_end] == '\n') {
+    taken = line_end + 1;
+  } else if (line_end + 1 < size && b[line_end] == '\r' &&
+             b[line_end + 1] == '\n') {
+    taken = line_end + 2;
+  } else {
+    return 0;
+  }
+  if (stop == 0) {
+    return 0;
+  }
+  const std::size_t text_size = stop;
+  const std::uint64_t text_spaces =
+      text_size < 64 ? spaces & ((std::uint64_t{1} << text_size) - 1) : spaces;
+  append_plain(b + text, text_size, text_spaces);
+  return taken;
+}
+
 void LongLineConversion::append_plain(const char* text, std::size_t size,
                                       std::uint64_t spaces) {
   // Each physical line holds the words that end in column 78 or before;
@@ -183,6 +248,8 @@ void LongLineConversion::append_plain(const char* text, std::size_t size,
   const std::uint64_t ends = spaces | end_bit;
   // Where a run of two or more spaces starts; it becomes one space.
   const std::uint64_t runs = spaces & (spaces >> 1);
+  // The bits of the text's bytes.
+  const std::uint64_t in_text = end_bit - 1;
   std::size_t at = 0;  // always the start of a word
   for (;;) {
     // The words from `at` up to the next run of spaces are copied as they
@@ -190,26 +257,40 @@ void LongLineConversion::append_plain(const char* text, std::size_t size,
     const std::uint64_t runs_after = runs >> at;
     const std::size_t piece_end =
         runs_after != 0 ? at + lowest_bit64(runs_after) : size;
-    const std::size_t left = piece_end - at;
     const std::size_t room =
         column <= kLastColumn ? kLastColumn + 1 - column : 0;
-    std::size_t stop;
-    if (left <= room) {
-      stop = piece_end;
-    } else {
-      // The last word end within reach, if any, past `at` (room < left,
-      // so room < 64).
+    std::size_t stop = piece_end;
+    if (piece_end - at > room) {
+      // The words that end within reach (room < piece_end - at <= 64), if
+      // any; the word after them cannot fit, so a line break follows.
       const std::uint64_t within =
           ((ends >> at) >> 1) & ((std::uint64_t{1} << room) - 1);
       if (within != 0) {
         stop = at + 1 + highest_bit(within);
-      } else {
-        // Not even the next word fits: it goes on a new physical line.
-        copy_over(out + pos, line_start_.get(), text_pos_ + 1);
-        pos += text_pos_ + 1;
-        column = text_pos_;
-        const std::uint64_t next = (ends >> at) >> 1;
-        stop = next != 0 ? at + 1 + lowest_bit64(next) : size;
+        copy_over(out + pos, text + at, stop - at);
+        pos += stop - at;
+        out[pos++] = ' ';
+        // Only spaces may follow: then no word is left to break for.
+        const std::uint64_t words_after = (~spaces & in_text) >> stop;
+        if (words_after == 0) {
+          column += stop - at + 1;
+          break;
+        }
+        at = stop + lowest_bit64(words_after);
+      }
+      copy_over(out + pos, line_start_.get(), text_pos_ + 1);
+      pos += text_pos_ + 1;
+      column = text_pos_;
+      // On the fresh line, the words that fit, and at least one.
+      const std::size_t fresh_room =
+          column <= kLastColumn ? kLastColumn + 1 - column : 0;
+      stop = piece_end;
+      if (piece_end - at > fresh_room) {
+        const std::uint64_t later_ends = (ends >> at) >> 1;
+        const std::uint64_t fit =
+            later_ends & ((std::uint64_t{1} << fresh_room) - 1);
+        stop = at + 1 +
+               (fit != 0 ? highest_bit(fit) : lowest_bit64(later_ends));
       }
     }
     copy_over(out + pos, text + at, stop - at);
@@ -221,8 +302,7 @@ void LongLineConversion::append_plain(const char* text, std::size_t size,
     // A space (or a run of them) after a word becomes one space.
     out[pos++] = ' ';
     ++column;
-    const std::uint64_t words_after =
-        (~spaces >> stop) & ((end_bit - 1) >> stop);
+    const std::uint64_t words_after = (~spaces & in_text) >> stop;
     if (words_after == 0) {
       break;
     }

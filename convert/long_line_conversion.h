@@ -56,6 +56,18 @@ class LongLineConversion {
   // matter.
   void append_padded_continuation(std::string_view line);
 
+  // A quicker way for the most common continuation lines, taken straight
+  // from the bytes of a DOS text file: if `bytes` (followed by at least
+  // kDosPadding readable bytes) begins with a line that ends with CR LF or
+  // LF, holds no other carriage return, line feed or Ctrl-Z, is at most
+  // 128 bytes long, cannot be an entry line and has, after its prefix, 1 to
+  // 64 bytes of text without '|', appends that line as
+  // append_continuation() would and returns the number of bytes it took,
+  // its line end included.  Otherwise it changes nothing and returns 0.
+  // Requires entry_pending().
+  static constexpr std::size_t kDosPadding = 128;
+  std::size_t append_dos_continuation(std::string_view bytes);
+
   // Writes the long line to `out` (each line feed becomes CR LF there) and
   // clears entry_pending().
   void flush_entry(TextWriter& out);

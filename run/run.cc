@@ -66,10 +66,22 @@ void print_usage() {
 
 ConvertResult convert_listing(TextReader& in, TextWriter& out,
                               LongLineConversion& conversion) {
-  static_assert(TextReader::kPadding >= LongLineConversion::kLinePadding,
-                "the reader's lines carry the padding the conversion reads");
+  static_assert(TextReader::kPadding >= LongLineConversion::kLinePadding &&
+                    TextReader::kPadding >= LongLineConversion::kDosPadding,
+                "the reader's bytes carry the padding the conversion reads");
   std::string_view line;
-  while (in.read_line(line)) {
+  for (;;) {
+    // Most continuation lines are converted straight from the bytes read.
+    if (conversion.entry_pending()) {
+      const std::size_t taken = conversion.append_dos_continuation(in.unread());
+      if (taken != 0) {
+        in.skip(taken);
+        continue;
+      }
+    }
+    if (!in.read_line(line)) {
+      break;
+    }
     if (is_entry_line(line)) {
       if (conversion.entry_pending()) {
         conversion.flush_entry(out);

@@ -90,7 +90,7 @@ class TextReader {
  public:
   // The number of bytes after the end of each line's view that may be read
   // (they lie inside the reader's buffer; their values mean nothing).
-  static constexpr std::size_t kPadding = 64;
+  static constexpr std::size_t kPadding = 128;
 
   explicit TextReader(ByteSource& source);
 
@@ -139,6 +139,20 @@ class TextReader {
     }
     return read_line_slowly(line);
   }
+
+  // For a caller that finds some line ends itself: the bytes read so far
+  // that no line has taken yet, carriage returns included, if the next line
+  // begins with the first of them; otherwise (after a dropped carriage
+  // return) an empty view.  kPadding readable bytes follow the view.
+  std::string_view unread() const {
+    return kept_ == start_ && scan_ == start_
+               ? std::string_view(buf_.get() + start_, end_ - start_)
+               : std::string_view(buf_.get() + start_, 0);
+  }
+
+  // Passes over the first `size` bytes of unread(), which the caller has
+  // taken as whole lines.
+  void skip(std::size_t size) { start_ = kept_ = scan_ = start_ + size; }
 
   // True once a read error has ended the data.
   bool failed() const { return failed_; }
