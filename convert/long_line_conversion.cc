@@ -11,6 +11,15 @@ namespace {
 
 constexpr std::size_t kInitialCapacity = 4096;
 
+// Marks a function to be inlined into its one caller.
+#if defined(__GNUC__) || defined(__clang__)
+#define DIRWEAVE_ALWAYS_INLINE __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define DIRWEAVE_ALWAYS_INLINE __forceinline
+#else
+#define DIRWEAVE_ALWAYS_INLINE
+#endif
+
 // The bytes a file name in an entry line may start with.
 constexpr std::array<bool, 256> make_entry_starts() {
   std::array<bool, 256> starts{};
@@ -167,14 +176,71 @@ void LongLineConversion::append_padded_continuation(std::string_view line) {
   append_words(text, end);
 }
 
-std::size_t LongLineConversion::append_dos_continuation(
-    std::string_view bytes) {
-  const char* const b = bytes.data();
-  const std::size_t size = bytes.size();
-  // An entry line's marks (looked at before knowing where the line ends,
-  // so past it, in the padding, too): such a line goes the ordinary way.
+namespace {
+
+// The length of the DOS line end (CR LF or LF) at b[at], or 0 if there is
+// none inside the `size` bytes at b.
+inline std::size_t line_end_length(const char* b, std::size_t at,
+                                   std::size_t size) {
+  if (at < size && b[at] == '\n') {
+    return 1;
+  }
+  if (at + 1 < size && b[at] == '\r' && b[at + 1] == '\n') {
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t LongLineConversion::take_dos_lines(std::string_view bytes,
+                                               TextWriter& out) {
+  const char* b = bytes.data();
+  std::size_t left = bytes.size();
+  std::size_t taken = 0;
+  while (!out.failed()) {
+    const std::size_t line = take_dos_line(b, left, out);
+    if (line == 0) {
+      break;
+    }
+    b += line;
+    left -= line;
+    taken += line;
+  }
+  return taken;
+}
+
+DIRWEAVE_ALWAYS_INLINE inline std::size_t LongLineConversion::take_dos_line(
+    const char* b, std::size_t size, TextWriter& out) {
+  // An entry line's marks, looked at before knowing where the line ends
+  // (so perhaps past it, or in the padding).
   if (kEntryStarts[static_cast<unsigned char>(b[0])] && is_digit(b[20]) &&
       b[25] == '-' && b[28] == '-') {
+    // The first carriage return, line feed or Ctrl-Z; loads may run up to
+    // 15 bytes past `bytes`.
+    std::size_t line_end = size;
+    for (std::size_t at = 0; at < size; at += 16) {
+      const Chunk16 chunk(b + at);
+      // (byte | 0x10) == 0x1A finds both the line feed (0x0A) and Ctrl-Z.
+      const std::uint32_t stops =
+          chunk.eq_with_bits(0x10, 0x1A) | chunk.eq('\r');
+      if (stops != 0) {
+        line_end = at + lowest_bit(stops);
+        break;
+      }
+    }
+    const std::size_t end_length = line_end_length(b, line_end, size);
+    // The marks must lie inside the line.
+    if (end_length == 0 || line_end <= 28) {
+      return 0;
+    }
+    if (entry_pending_) {
+      flush_entry(out);
+    }
+    start_entry(std::string_view(b, line_end));
+    return line_end + end_length;
+  }
+  if (!entry_pending_) {
     return 0;
   }
   // The prefix: spaces and '|', at most 63 of them here.  A chunk of
@@ -213,23 +279,15 @@ std::size_t LongLineConversion::append_dos_continuation(
     }
   }
   const std::size_t line_end = text + stop;
-  std::size_t taken;
-  if (line_end < size && b[line_end] == '\n') {
-    taken = line_end + 1;
-  } else if (line_end + 1 < size && b[line_end] == '\r' &&
-             b[line_end + 1] == '\n') {
-    taken = line_end + 2;
-  } else {
-    return 0;
-  }
-  if (stop == 0) {
+  const std::size_t end_length = line_end_length(b, line_end, size);
+  if (end_length == 0 || stop == 0) {
     return 0;
   }
   const std::size_t text_size = stop;
   const std::uint64_t text_spaces =
       text_size < 64 ? spaces & ((std::uint64_t{1} << text_size) - 1) : spaces;
   append_plain(b + text, text_size, text_spaces);
-  return taken;
+  return line_end + end_length;
 }
 
 void LongLineConversion::append_plain(const char* text, std::size_t size,

@@ -56,17 +56,22 @@ class LongLineConversion {
   // matter.
   void append_padded_continuation(std::string_view line);
 
-  // A quicker way for the most common continuation lines, taken straight
-  // from the bytes of a DOS text file: if `bytes` (followed by at least
-  // kDosPadding readable bytes) begins with a line that ends with CR LF or
-  // LF, holds no other carriage return, line feed or Ctrl-Z, is at most
-  // 128 bytes long, cannot be an entry line and has, after its prefix, 1 to
-  // 64 bytes of text without '|', appends that line as
-  // append_continuation() would and returns the number of bytes it took,
-  // its line end included.  Otherwise it changes nothing and returns 0.
-  // Requires entry_pending().
+  // A quicker way for the most common lines, taken straight from the bytes
+  // of a DOS text file.  `bytes` must be followed by at least kDosPadding
+  // readable bytes.  Takes the lines at the start of `bytes`, one after the
+  // other, as long as each is a whole line that ends with CR LF or LF,
+  // holds no other carriage return or Ctrl-Z, and is
+  //   - an entry line: flushes the pending entry, if any, to `out` and
+  //     starts a new one from the line, as flush_entry() and start_entry()
+  //     would;
+  //   - or, while an entry is pending, a continuation line with a prefix of
+  //     at most 63 bytes and 1 to 63 bytes of text without '|' after it:
+  //     appends it as append_continuation() would.
+  // Stops at the first other line (which then takes the ordinary way) and
+  // after a write to `out` fails.  Returns the number of bytes taken, line
+  // ends included.
   static constexpr std::size_t kDosPadding = 128;
-  std::size_t append_dos_continuation(std::string_view bytes);
+  std::size_t take_dos_lines(std::string_view bytes, TextWriter& out);
 
   // Writes the long line to `out` (each line feed becomes CR LF there) and
   // clears entry_pending().
@@ -94,6 +99,9 @@ class LongLineConversion {
   // spaces, with no '|' or line feed; bit i of `spaces` tells that byte i is
   // a space.  Ends the text as append_continuation() does.
   void append_plain(const char* text, std::size_t size, std::uint64_t spaces);
+
+  // take_dos_lines() for its first line: returns the bytes taken, or 0.
+  std::size_t take_dos_line(const char* b, std::size_t size, TextWriter& out);
 
   // Appends the continuation text [in, end) by the general rules, word by
   // word, and ends it with a space and CR LF.

@@ -71,14 +71,12 @@ ConvertResult convert_listing(TextReader& in, TextWriter& out,
                 "the reader's bytes carry the padding the conversion reads");
   std::string_view line;
   for (;;) {
-    // Most continuation lines are converted straight from the bytes read.
-    if (conversion.entry_pending()) {
-      const std::size_t taken = conversion.append_dos_continuation(in.unread());
-      if (taken != 0) {
-        in.skip(taken);
-        continue;
-      }
+    // Most lines are converted straight from the bytes read.
+    const std::size_t taken = conversion.take_dos_lines(in.unread(), out);
+    if (out.failed()) {
+      return ConvertResult::kWriteError;
     }
+    in.skip(taken);
     if (!in.read_line(line)) {
       break;
     }
