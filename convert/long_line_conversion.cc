@@ -237,7 +237,31 @@ DIRWEAVE_ALWAYS_INLINE inline std::size_t LongLineConversion::take_dos_line(
     if (entry_pending_) {
       flush_entry(out);
     }
-    start_entry(std::string_view(b, line_end));
+    // As start_entry() does: the trailing spaces go, a space and the line
+    // end take their place.  The last 16 bytes of the line (it has more
+    // than 28) show where they start.
+    const std::uint32_t kept =
+        ~Chunk16(b + line_end - 16).eq(' ') & 0xFFFFu;
+    std::size_t length = line_end - 16;
+    if (kept != 0) {
+      length += highest_bit(kept) + 1;
+    } else {
+      while (length > 0 && b[length - 1] == ' ') {
+        --length;
+      }
+    }
+    write_pos_ = 0;
+    if (length + 3 >= capacity_) {
+      grow(length + 3);
+    }
+    char* const long_line = long_line_.get();
+    copy_over(long_line, b, length);
+    long_line[length] = ' ';
+    long_line[length + 1] = '\r';
+    long_line[length + 2] = '\n';
+    write_pos_ = length + 1;
+    column_ = length + 2;
+    entry_pending_ = true;
     return line_end + end_length;
   }
   if (!entry_pending_) {

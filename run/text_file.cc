@@ -296,8 +296,10 @@ bool FileSource::is_same_file(const char* path) const {
 
 TextReader::TextReader(ByteSource& source)
     : source_(source),
-      buf_(new char[kReadBlock + kPadding]()),
-      capacity_(kReadBlock) {}
+      buf_(new char[kReadBlock + kPadding]),
+      capacity_(kReadBlock) {
+  std::memset(buf_.get(), 0, kPadding);
+}
 
 bool TextReader::read_line_slowly(std::string_view& line) {
   for (;;) {
@@ -349,11 +351,14 @@ void TextReader::fill() {
   // A line longer than half the buffer makes it grow; it is never split.
   if (capacity_ - end_ < kReadBlock / 2) {
     const std::size_t bigger = capacity_ * 2;
-    std::unique_ptr<char[]> grown(new char[bigger + kPadding]());
+    std::unique_ptr<char[]> grown(new char[bigger + kPadding]);
     std::memcpy(grown.get(), buf_.get(), end_);
     buf_ = std::move(grown);
     capacity_ = bigger;
   }
+  // The padding after the data is read as well, so it must hold known
+  // bytes, now and after the read.
+  std::memset(buf_.get() + end_, 0, kPadding);
   const std::ptrdiff_t got = source_.read(buf_.get() + end_, capacity_ - end_);
   if (got < 0) {
     failed_ = true;
@@ -365,6 +370,7 @@ void TextReader::fill() {
     return;
   }
   end_ += static_cast<std::size_t>(got);
+  std::memset(buf_.get() + end_, 0, kPadding);
 }
 
 // ---------------------------------------------------------------- writing
@@ -394,7 +400,7 @@ void TextWriter::write_text(std::string_view text) {
   }
 }
 
-void TextWriter::write_raw(std::string_view bytes) {
+void TextWriter::write_raw_slowly(std::string_view bytes) {
   const char* next = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0 && !failed_) {
@@ -407,17 +413,7 @@ void TextWriter::write_raw(std::string_view bytes) {
     const std::size_t room = capacity_ - used_;
     const std::size_t take = left < room ? left : room;
     char* const out = buf_.get() + used_;
-    if (take >= 16) {
-      // Whole chunks, then one more ending exactly at the last byte (it
-      // may overlap the one before); nothing outside the two ranges is
-      // touched.
-      for (std::size_t i = 0; i + 16 < take; i += 16) {
-        Chunk16(next + i).store(out + i);
-      }
-      Chunk16(next + take - 16).store(out + take - 16);
-    } else {
-      std::memcpy(out, next, take);
-    }
+    std::memcpy(out, next, take);
     used_ += take;
     next += take;
     left -= take;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -171,8 +172,8 @@ class TextReader {
   // The buffer holds, in this order: the bytes of the next line found so
   // far, already without carriage returns ([start_, kept_)); a gap left by
   // removed carriage returns ([kept_, scan_)); and bytes read but not yet
-  // examined ([scan_, end_)).  kPadding bytes, zeroed when the buffer is
-  // made, follow its capacity_ bytes.
+  // examined ([scan_, end_)).  The buffer has room for kPadding bytes
+  // past capacity_; the kPadding bytes after end_ always hold known values.
   ByteSource& source_;
   std::unique_ptr<char[]> buf_;
   std::size_t capacity_;
@@ -196,7 +197,14 @@ class TextWriter {
 
   // Writes `bytes` exactly as they are: text whose line ends are already
   // CR LF.
-  void write_raw(std::string_view bytes);
+  void write_raw(std::string_view bytes) {
+    if (bytes.size() <= capacity_ - used_ && !failed_) {
+      std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
+    write_raw_slowly(bytes);
+  }
 
   // Writes what is buffered and closes the sink.  Returns false if this or
   // any earlier write failed.
@@ -206,6 +214,9 @@ class TextWriter {
   bool failed() const { return failed_; }
 
  private:
+  // write_raw() when the bytes do not fit in the buffer as it is.
+  void write_raw_slowly(std::string_view bytes);
+
   // Hands the buffered bytes to the sink.
   void flush();
 
