@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kInitialCapacity = 4096;
 
-// Marks a function to be inlined into its one caller.
+// Marks a function to be inlined into its callers.
 #if defined(__GNUC__) || defined(__clang__)
 #define DIRWEAVE_ALWAYS_INLINE __attribute__((always_inline))
 #elif defined(_MSC_VER)
@@ -314,8 +314,8 @@ DIRWEAVE_ALWAYS_INLINE inline std::size_t LongLineConversion::take_dos_line(
   return line_end + end_length;
 }
 
-void LongLineConversion::append_plain(const char* text, std::size_t size,
-                                      std::uint64_t spaces) {
+DIRWEAVE_ALWAYS_INLINE inline void LongLineConversion::append_plain(
+    const char* text, std::size_t size, std::uint64_t spaces) {
   // Each physical line holds the words that end in column 78 or before;
   // the single spaces between them are copied with them.
   std::size_t pos = write_pos_;
