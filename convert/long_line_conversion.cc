@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::size_t kInitialCapacity = 4096;
 
+// The room an entry built in the writer's buffer asks for beyond its entry
+// line; a longer entry moves to the conversion's own buffer.
+constexpr std::size_t kRoomForText = 2048;
+
 // Marks a function to be inlined into its callers.
 #if defined(__GNUC__) || defined(__clang__)
 #define DIRWEAVE_ALWAYS_INLINE __attribute__((always_inline))
@@ -81,8 +85,12 @@ LongLineConversion::LongLineConversion(int mark_pos, int text_pos)
     : mark_pos_(static_cast<std::size_t>(mark_pos)),
       text_pos_(static_cast<std::size_t>(text_pos)),
       line_start_(new char[text_pos_ + 1 + 16]()),
-      long_line_(new char[kInitialCapacity + kSlack]()),
+      own_(new char[kInitialCapacity + kSlack]()),
+      own_capacity_(kInitialCapacity),
+      line_(own_.get()),
       capacity_(kInitialCapacity) {
+  static_assert(TextWriter::kRawSlack >= kSlack,
+                "copies into the writer's buffer stay inside it");
   line_start_[0] = '\r';
   line_start_[1] = '\n';
   for (std::size_t i = 2; i <= text_pos_; ++i) {
@@ -91,14 +99,21 @@ LongLineConversion::LongLineConversion(int mark_pos, int text_pos)
 }
 
 void LongLineConversion::grow(std::size_t needed) {
-  std::size_t bigger = capacity_ * 2;
-  if (bigger <= needed) {
-    bigger = needed + 1;
+  if (in_writer_ == nullptr || needed >= own_capacity_) {
+    std::size_t bigger = own_capacity_ * 2;
+    if (bigger <= needed) {
+      bigger = needed + 1;
+    }
+    std::unique_ptr<char[]> grown(new char[bigger + kSlack]());
+    std::memcpy(grown.get(), line_, write_pos_);
+    own_ = std::move(grown);
+    own_capacity_ = bigger;
+  } else {
+    std::memcpy(own_.get(), line_, write_pos_);
   }
-  std::unique_ptr<char[]> grown(new char[bigger + kSlack]());
-  std::memcpy(grown.get(), long_line_.get(), write_pos_);
-  long_line_ = std::move(grown);
-  capacity_ = bigger;
+  line_ = own_.get();
+  capacity_ = own_capacity_;
+  in_writer_ = nullptr;
 }
 
 void LongLineConversion::start_entry(std::string_view line) {
@@ -107,10 +122,13 @@ void LongLineConversion::start_entry(std::string_view line) {
     --length;
   }
   write_pos_ = 0;
+  line_ = own_.get();
+  capacity_ = own_capacity_;
+  in_writer_ = nullptr;
   if (length + 3 >= capacity_) {
     grow(length + 3);
   }
-  char* out = long_line_.get();
+  char* out = line_;
   copy_exact(out, line.data(), length);
   out[length] = ' ';
   out[length + 1] = '\r';
@@ -250,11 +268,24 @@ DIRWEAVE_ALWAYS_INLINE inline std::size_t LongLineConversion::take_dos_line(
         --length;
       }
     }
+    // The entry is built at the free end of the writer's buffer, and so
+    // written without a copy, if that has room for it and some text.
     write_pos_ = 0;
-    if (length + 3 >= capacity_) {
-      grow(length + 3);
+    std::size_t room = 0;
+    char* const space = out.raw_space(length + kRoomForText, room);
+    if (space != nullptr) {
+      line_ = space;
+      capacity_ = room;
+      in_writer_ = &out;
+    } else {
+      line_ = own_.get();
+      capacity_ = own_capacity_;
+      in_writer_ = nullptr;
+      if (length + 3 >= capacity_) {
+        grow(length + 3);
+      }
     }
-    char* const long_line = long_line_.get();
+    char* const long_line = line_;
     copy_over(long_line, b, length);
     long_line[length] = ' ';
     long_line[length + 1] = '\r';
@@ -324,7 +355,7 @@ DIRWEAVE_ALWAYS_INLINE inline void LongLineConversion::append_plain(
   if (pos + size * (text_pos_ + 2) + 3 >= capacity_) {
     grow(pos + size * (text_pos_ + 2) + 3);
   }
-  char* const out = long_line_.get();
+  char* const out = line_;
   // Word ends: before each space, and at the end of the text.
   const std::uint64_t end_bit = size < 64 ? std::uint64_t{1} << size : 0;
   const std::uint64_t ends = spaces | end_bit;
@@ -401,7 +432,7 @@ void LongLineConversion::append_words(const char* in, const char* end) {
   // The hot state is kept in locals while the line is converted.
   std::size_t pos = write_pos_;
   std::size_t column = column_;
-  char* out = long_line_.get();
+  char* out = line_;
   while (in < end) {
     const char c = *in;
     // '|' or a line feed where a word would start is dropped.
@@ -420,7 +451,7 @@ void LongLineConversion::append_words(const char* in, const char* end) {
     if (pos + length + text_pos_ + 5 >= capacity_) {
       write_pos_ = pos;
       grow(pos + length + text_pos_ + 5);
-      out = long_line_.get();
+      out = line_;
     }
     if (length + column > kLastColumn + 1) {
       copy_over(out + pos, line_start_.get(), text_pos_ + 1);
@@ -443,7 +474,7 @@ void LongLineConversion::append_words(const char* in, const char* end) {
   if (pos + 3 >= capacity_) {
     write_pos_ = pos;
     grow(pos + 3);
-    out = long_line_.get();
+    out = line_;
   }
   out[pos] = ' ';
   out[pos + 1] = '\r';
@@ -453,7 +484,13 @@ void LongLineConversion::append_words(const char* in, const char* end) {
 }
 
 void LongLineConversion::flush_entry(TextWriter& out) {
-  out.write_raw(long_line());
+  if (in_writer_ == &out) {
+    // Already in place: nothing was written to `out` since it was begun.
+    out.commit_raw(write_pos_ + 2);
+  } else {
+    out.write_raw(long_line());
+  }
+  in_writer_ = nullptr;
   entry_pending_ = false;
 }
 

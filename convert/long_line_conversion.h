@@ -69,7 +69,9 @@ class LongLineConversion {
   //     appends it as append_continuation() would.
   // Stops at the first other line (which then takes the ordinary way) and
   // after a write to `out` fails.  Returns the number of bytes taken, line
-  // ends included.
+  // ends included.  The entry it starts may be built in the buffer of
+  // `out`: until it is flushed (to `out`), nothing else may be written to
+  // `out`.
   static constexpr std::size_t kDosPadding = 128;
   std::size_t take_dos_lines(std::string_view bytes, TextWriter& out);
 
@@ -84,15 +86,15 @@ class LongLineConversion {
   // lines, each ending with a space and CR LF.  Meaningful while
   // entry_pending().
   std::string_view long_line() const {
-    return std::string_view(long_line_.get(), write_pos_ + 2);
+    return std::string_view(line_, write_pos_ + 2);
   }
 
   // Column, within the last physical line, of that line's final CR LF.
   std::size_t column() const { return column_; }
 
  private:
-  // Makes the buffer hold at least `needed` + 1 bytes (and its slack),
-  // keeping the first write_pos_.
+  // Moves the long line to the own buffer, grown to hold at least
+  // `needed` + 1 bytes (and its slack), keeping the first write_pos_.
   void grow(std::size_t needed);
 
   // Appends `size` (1 to 64) bytes of plain text: words separated by single
@@ -113,9 +115,16 @@ class LongLineConversion {
   // for 16-byte copies): the CR LF that ends the physical line, then the
   // next line's '|' mark and spaces up to column text_pos_.
   std::unique_ptr<char[]> line_start_;
-  // capacity_ bytes, then kSlack more that copies may run into.
-  std::unique_ptr<char[]> long_line_;
+  // The conversion's own buffer for the long line: own_capacity_ bytes,
+  // then kSlack more that copies may run into.
+  std::unique_ptr<char[]> own_;
+  std::size_t own_capacity_;
+  // Where the long line is built: the own buffer, or (from
+  // take_dos_lines()) the free end of the buffer of in_writer_, which then
+  // has kSlack more bytes after capacity_ as well.
+  char* line_;
   std::size_t capacity_;
+  TextWriter* in_writer_ = nullptr;
   // A copy of the line append_continuation() was given, with padding.
   std::unique_ptr<char[]> scratch_;
   std::size_t scratch_capacity_ = 0;

@@ -376,7 +376,9 @@ void TextReader::fill() {
 // ---------------------------------------------------------------- writing
 
 TextWriter::TextWriter(ByteSink& sink)
-    : sink_(sink), buf_(new char[kWriteBlock]), capacity_(kWriteBlock) {}
+    : sink_(sink),
+      buf_(new char[kWriteBlock + kRawSlack]),
+      capacity_(kWriteBlock) {}
 
 void TextWriter::write_text(std::string_view text) {
   const char* next = text.data();

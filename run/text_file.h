@@ -206,6 +206,29 @@ class TextWriter {
     write_raw_slowly(bytes);
   }
 
+  // The bytes past the room raw_space() gives that may be written over
+  // (they lie inside the buffer; they are never written out).
+  static constexpr std::size_t kRawSlack = 64;
+
+  // For a caller that puts bytes straight into the buffer: returns where
+  // they go and sets `room` to how many may go there (at least `wanted`,
+  // after writing out what is buffered if need be), or returns null if the
+  // buffer cannot hold `wanted` bytes.  The bytes count as written once
+  // commit_raw() says so; any other write before that takes their place.
+  char* raw_space(std::size_t wanted, std::size_t& room) {
+    if (capacity_ - used_ < wanted) {
+      flush();
+      if (capacity_ < wanted) {
+        return nullptr;
+      }
+    }
+    room = capacity_ - used_;
+    return buf_.get() + used_;
+  }
+
+  // Counts the first `size` bytes at raw_space() (size <= room) as written.
+  void commit_raw(std::size_t size) { used_ += size; }
+
   // Writes what is buffered and closes the sink.  Returns false if this or
   // any earlier write failed.
   bool close();
