@@ -399,11 +399,17 @@ DIRWEAVE_ALWAYS_INLINE inline void LongLineConversion::append_plain(
           column <= kLastColumn ? kLastColumn + 1 - column : 0;
       stop = piece_end;
       if (piece_end - at > fresh_room) {
+        // (A text of 64 bytes has no end bit: its last word ends at size.)
         const std::uint64_t later_ends = (ends >> at) >> 1;
         const std::uint64_t fit =
             later_ends & ((std::uint64_t{1} << fresh_room) - 1);
-        stop = at + 1 +
-               (fit != 0 ? highest_bit(fit) : lowest_bit64(later_ends));
+        if (fit != 0) {
+          stop = at + 1 + highest_bit(fit);
+        } else if (later_ends != 0) {
+          stop = at + 1 + lowest_bit64(later_ends);
+        } else {
+          stop = size;
+        }
       }
     }
     copy_over(out + pos, text + at, stop - at);
