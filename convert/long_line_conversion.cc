@@ -70,7 +70,9 @@ inline void copy_over(char* out, const char* in, std::size_t size) {
 // Copies the `size` bytes at `in` to `out` and touches nothing else.
 inline void copy_exact(char* out, const char* in, std::size_t size) {
   if (size < 16) {
-    std::memcpy(out, in, size);
+    if (size != 0) {
+      std::memcpy(out, in, size);
+    }
     return;
   }
   for (std::size_t i = 0; i + 16 < size; i += 16) {

@@ -37,8 +37,8 @@ class LongLineConversion {
   LongLineConversion(int mark_pos, int text_pos);
 
   // Begins a new long line from the entry line `line`: its trailing spaces
-  // and line feed are dropped and a space and a line feed put in their
-  // place.  The entry line is never wrapped.  Sets entry_pending().
+  // and line feed are dropped and a space and a line end (CR LF) put in
+  // their place.  The entry line is never wrapped.  Sets entry_pending().
   void start_entry(std::string_view line);
 
   // Re-flows the continuation line `line` into the pending long line: its
@@ -75,8 +75,8 @@ class LongLineConversion {
   static constexpr std::size_t kDosPadding = 128;
   std::size_t take_dos_lines(std::string_view bytes, TextWriter& out);
 
-  // Writes the long line to `out` (each line feed becomes CR LF there) and
-  // clears entry_pending().
+  // Writes the long line, CR LF line ends and all, to `out` and clears
+  // entry_pending().
   void flush_entry(TextWriter& out);
 
   // True between start_entry() and flush_entry().

@@ -3,8 +3,10 @@
 //
 // On disk both files keep the DOS form (CR LF line ends, an optional Ctrl-Z
 // marking the end of the text); the rest of the program sees every line
-// ending in a single line feed.  Bytes are never translated to another
-// character set.
+// ending in a single line feed, except where it asks for the bytes as read
+// (TextReader::unread()) or puts finished CR LF text straight into the
+// output (TextWriter::write_raw(), raw_space()).  Bytes are never
+// translated to another character set.
 #ifndef DIRWEAVE_RUN_TEXT_FILE_H_
 #define DIRWEAVE_RUN_TEXT_FILE_H_
 
