@@ -11,6 +11,19 @@ namespace {
 
 constexpr std::size_t kInitialCapacity = 4096;
 
+// The room an entry built in the writer's buffer asks for beyond its entry
+// line; a longer entry moves to the conversion's own buffer.
+constexpr std::size_t kRoomForText = 2048;
+
+// Marks a function to be inlined into its callers.
+#if defined(__GNUC__) || defined(__clang__)
+#define DIRWEAVE_ALWAYS_INLINE __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define DIRWEAVE_ALWAYS_INLINE __forceinline
+#else
+#define DIRWEAVE_ALWAYS_INLINE
+#endif
+
 // The bytes a file name in an entry line may start with.
 constexpr std::array<bool, 256> make_entry_starts() {
   std::array<bool, 256> starts{};
@@ -40,26 +53,69 @@ bool is_entry_line(std::string_view line) {
          is_digit(line[20]) && line[25] == '-' && line[28] == '-';
 }
 
+namespace {
+
+// Bytes past capacity_ in the long line's buffer, where 16-byte copies may
+// run on past the bytes they are meant to write.
+constexpr std::size_t kSlack = 64;
+
+// Copies the `size` bytes at `in` to `out` sixteen at a time: up to 15
+// bytes past `in + size` are read and as many past `out + size` written.
+inline void copy_over(char* out, const char* in, std::size_t size) {
+  for (std::size_t i = 0; i < size; i += 16) {
+    Chunk16(in + i).store(out + i);
+  }
+}
+
+// Copies the `size` bytes at `in` to `out` and touches nothing else.
+inline void copy_exact(char* out, const char* in, std::size_t size) {
+  if (size < 16) {
+    if (size != 0) {
+      std::memcpy(out, in, size);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i + 16 < size; i += 16) {
+    Chunk16(in + i).store(out + i);
+  }
+  Chunk16(in + size - 16).store(out + size - 16);
+}
+
+}  // namespace
+
 LongLineConversion::LongLineConversion(int mark_pos, int text_pos)
     : mark_pos_(static_cast<std::size_t>(mark_pos)),
       text_pos_(static_cast<std::size_t>(text_pos)),
-      line_start_(1, '\n'),
-      long_line_(new char[kInitialCapacity]),
+      line_start_(new char[text_pos_ + 1 + 16]()),
+      own_(new char[kInitialCapacity + kSlack]()),
+      own_capacity_(kInitialCapacity),
+      line_(own_.get()),
       capacity_(kInitialCapacity) {
-  line_start_.append(mark_pos_ - 1, ' ');
-  line_start_ += '|';
-  line_start_.append(text_pos_ - mark_pos_ - 1, ' ');
+  static_assert(TextWriter::kRawSlack >= kSlack,
+                "copies into the writer's buffer stay inside it");
+  line_start_[0] = '\r';
+  line_start_[1] = '\n';
+  for (std::size_t i = 2; i <= text_pos_; ++i) {
+    line_start_[i] = i == mark_pos_ + 1 ? '|' : ' ';
+  }
 }
 
 void LongLineConversion::grow(std::size_t needed) {
-  std::size_t bigger = capacity_ * 2;
-  if (bigger <= needed) {
-    bigger = needed + 1;
+  if (in_writer_ == nullptr || needed >= own_capacity_) {
+    std::size_t bigger = own_capacity_ * 2;
+    if (bigger <= needed) {
+      bigger = needed + 1;
+    }
+    std::unique_ptr<char[]> grown(new char[bigger + kSlack]());
+    std::memcpy(grown.get(), line_, write_pos_);
+    own_ = std::move(grown);
+    own_capacity_ = bigger;
+  } else {
+    std::memcpy(own_.get(), line_, write_pos_);
   }
-  std::unique_ptr<char[]> grown(new char[bigger]);
-  std::memcpy(grown.get(), long_line_.get(), write_pos_);
-  long_line_ = std::move(grown);
-  capacity_ = bigger;
+  line_ = own_.get();
+  capacity_ = own_capacity_;
+  in_writer_ = nullptr;
 }
 
 void LongLineConversion::start_entry(std::string_view line) {
@@ -68,80 +124,52 @@ void LongLineConversion::start_entry(std::string_view line) {
     --length;
   }
   write_pos_ = 0;
-  reserve(length + 2);
-  char* out = long_line_.get();
-  std::memcpy(out, line.data(), length);
+  line_ = own_.get();
+  capacity_ = own_capacity_;
+  in_writer_ = nullptr;
+  if (length + 3 >= capacity_) {
+    grow(length + 3);
+  }
+  char* out = line_;
+  copy_exact(out, line.data(), length);
   out[length] = ' ';
-  out[length + 1] = '\n';
+  out[length + 1] = '\r';
+  out[length + 2] = '\n';
   write_pos_ = length + 1;
   column_ = length + 2;
   entry_pending_ = true;
 }
 
-namespace {
-
-// The bytes that may stand before the first word of a continuation line
-// and are dropped there: spaces, '|' and line feeds.  Returns the first
-// other byte in [p, end), or `end`.
-const char* skip_prefix(const char* p, const char* end) {
-  while (end - p >= 16) {
-    const Chunk16 chunk(p);
-    const std::uint32_t prefix = chunk.eq(' ') | chunk.eq_either('|', '\n');
-    if (prefix != 0xFFFF) {
-      return p + lowest_bit(~prefix);
-    }
-    p += 16;
-  }
-  while (p < end && (*p == ' ' || *p == '|' || *p == '\n')) {
-    ++p;
-  }
-  return p;
-}
-
-// Bit masks over up to 64 consecutive bytes of a line.
-struct ByteClasses {
-  std::uint64_t spaces = 0;  // bit i: byte i is a space
-  std::uint64_t stops = 0;   // bit i: byte i is '|' or a line feed
-};
-
-// Classifies the bytes [p, p + count) of the line [begin, end) (count <= 64
-// and p + count <= end); loads stay inside the line.
-ByteClasses classify(const char* begin, const char* p, const char* end,
-                     std::size_t count) {
-  ByteClasses classes;
-  for (std::size_t at = 0; at < count; at += 16) {
-    std::uint32_t spaces = 0;
-    std::uint32_t stops = 0;
-    if (end - (p + at) >= 16) {
-      const Chunk16 chunk(p + at);
-      spaces = chunk.eq(' ');
-      stops = chunk.eq_either('|', '\n');
-    } else if (end - begin >= 16) {
-      // The last 16 bytes of the line, shifted so that bit 0 is p[at].
-      const Chunk16 chunk(end - 16);
-      const auto shift = static_cast<unsigned>(16 - (end - (p + at)));
-      spaces = chunk.eq(' ') >> shift;
-      stops = chunk.eq_either('|', '\n') >> shift;
-    } else {
-      const auto left = static_cast<std::size_t>(end - (p + at));
-      for (std::size_t i = 0; i < left; ++i) {
-        const char c = p[at + i];
-        spaces |= static_cast<std::uint32_t>(c == ' ') << i;
-        stops |= static_cast<std::uint32_t>(c == '|' || c == '\n') << i;
-      }
-    }
-    classes.spaces |= static_cast<std::uint64_t>(spaces) << at;
-    classes.stops |= static_cast<std::uint64_t>(stops) << at;
-  }
-  return classes;
-}
-
-}  // namespace
-
 void LongLineConversion::append_continuation(std::string_view line) {
+  if (scratch_capacity_ < line.size()) {
+    scratch_capacity_ = line.size();
+    scratch_.reset(new char[scratch_capacity_ + kLinePadding]());
+  }
+  if (!line.empty()) {
+    std::memcpy(scratch_.get(), line.data(), line.size());
+  }
+  append_padded_continuation(std::string_view(scratch_.get(), line.size()));
+}
+
+void LongLineConversion::append_padded_continuation(std::string_view line) {
   const char* const begin = line.data();
   const char* const end = begin + line.size();
-  const char* const text = skip_prefix(begin, end);
+  // The prefix: spaces, '|' and line feeds before the first word.  Loads
+  // may run up to 15 bytes past the line, into its padding.
+  const char* text = begin;
+  while (text < end) {
+    const Chunk16 chunk(text);
+    const std::uint32_t other =
+        ~(chunk.eq(' ') | chunk.eq_either('|', '\n')) & 0xFFFFu;
+    if (other != 0) {
+      text += lowest_bit(other);
+      break;
+    }
+    text += 16;
+  }
+  if (text > end) {
+    text = end;
+  }
   // Most lines are plain text of at most 64 bytes after their prefix,
   // ending with a line feed; they take the quick way.
   const char* text_end = end;
@@ -150,32 +178,193 @@ void LongLineConversion::append_continuation(std::string_view line) {
   }
   const auto size = static_cast<std::size_t>(text_end - text);
   if (size > 0 && size <= 64) {
-    const ByteClasses classes = classify(begin, text, text_end, size);
-    // Plain text: words and spaces, no '|' or line feed.
-    if (classes.stops == 0) {
-      append_plain(text, size, classes.spaces);
+    std::uint64_t spaces = 0;
+    std::uint64_t stops = 0;  // '|' or a line feed
+    for (std::size_t at = 0; at < size; at += 16) {
+      const Chunk16 chunk(text + at);
+      spaces |= static_cast<std::uint64_t>(chunk.eq(' ')) << at;
+      stops |= static_cast<std::uint64_t>(chunk.eq_either('|', '\n')) << at;
+    }
+    // Bits past the text come from the padding and are dropped.
+    const std::uint64_t in_text =
+        size < 64 ? (std::uint64_t{1} << size) - 1 : ~std::uint64_t{0};
+    if ((stops & in_text) == 0) {
+      append_plain(text, size, spaces & in_text);
       return;
     }
   }
   append_words(text, end);
 }
 
-void LongLineConversion::append_plain(const char* text, std::size_t size,
-                                      std::uint64_t spaces) {
+namespace {
+
+// The length of the DOS line end (CR LF or LF) at b[at], or 0 if there is
+// none inside the `size` bytes at b.
+inline std::size_t line_end_length(const char* b, std::size_t at,
+                                   std::size_t size) {
+  if (at < size && b[at] == '\n') {
+    return 1;
+  }
+  if (at + 1 < size && b[at] == '\r' && b[at + 1] == '\n') {
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t LongLineConversion::take_dos_lines(std::string_view bytes,
+                                               TextWriter& out) {
+  const char* b = bytes.data();
+  std::size_t left = bytes.size();
+  std::size_t taken = 0;
+  while (!out.failed()) {
+    const std::size_t line = take_dos_line(b, left, out);
+    if (line == 0) {
+      break;
+    }
+    b += line;
+    left -= line;
+    taken += line;
+  }
+  return taken;
+}
+
+DIRWEAVE_ALWAYS_INLINE inline std::size_t LongLineConversion::take_dos_line(
+    const char* b, std::size_t size, TextWriter& out) {
+  // An entry line's marks, looked at before knowing where the line ends
+  // (so perhaps past it, or in the padding).
+  if (kEntryStarts[static_cast<unsigned char>(b[0])] && is_digit(b[20]) &&
+      b[25] == '-' && b[28] == '-') {
+    // The first carriage return, line feed or Ctrl-Z; loads may run up to
+    // 15 bytes past `bytes`.
+    std::size_t line_end = size;
+    for (std::size_t at = 0; at < size; at += 16) {
+      const Chunk16 chunk(b + at);
+      // (byte | 0x10) == 0x1A finds both the line feed (0x0A) and Ctrl-Z.
+      const std::uint32_t stops =
+          chunk.eq_with_bits(0x10, 0x1A) | chunk.eq('\r');
+      if (stops != 0) {
+        line_end = at + lowest_bit(stops);
+        break;
+      }
+    }
+    const std::size_t end_length = line_end_length(b, line_end, size);
+    // The marks must lie inside the line.
+    if (end_length == 0 || line_end <= 28) {
+      return 0;
+    }
+    if (entry_pending_) {
+      flush_entry(out);
+    }
+    // As start_entry() does: the trailing spaces go, a space and the line
+    // end take their place.  The last 16 bytes of the line (it has more
+    // than 28) show where they start.
+    const std::uint32_t kept =
+        ~Chunk16(b + line_end - 16).eq(' ') & 0xFFFFu;
+    std::size_t length = line_end - 16;
+    if (kept != 0) {
+      length += highest_bit(kept) + 1;
+    } else {
+      while (length > 0 && b[length - 1] == ' ') {
+        --length;
+      }
+    }
+    // The entry is built at the free end of the writer's buffer, and so
+    // written without a copy, if that has room for it and some text.
+    write_pos_ = 0;
+    std::size_t room = 0;
+    char* const space = out.raw_space(length + kRoomForText, room);
+    if (space != nullptr) {
+      line_ = space;
+      capacity_ = room;
+      in_writer_ = &out;
+    } else {
+      line_ = own_.get();
+      capacity_ = own_capacity_;
+      in_writer_ = nullptr;
+      if (length + 3 >= capacity_) {
+        grow(length + 3);
+      }
+    }
+    char* const long_line = line_;
+    copy_over(long_line, b, length);
+    long_line[length] = ' ';
+    long_line[length + 1] = '\r';
+    long_line[length + 2] = '\n';
+    write_pos_ = length + 1;
+    column_ = length + 2;
+    entry_pending_ = true;
+    return line_end + end_length;
+  }
+  if (!entry_pending_) {
+    return 0;
+  }
+  // The prefix: spaces and '|', at most 63 of them here.  A chunk of
+  // nothing but prefix holds no line end.  Loads may run up to 127 bytes
+  // past `bytes` into the padding; what lies past it is never taken.
+  std::size_t text = 0;
+  for (;;) {
+    const Chunk16 chunk(b + text);
+    const std::uint32_t other =
+        ~(chunk.eq(' ') | chunk.eq('|')) & 0xFFFFu;
+    if (other != 0) {
+      text += lowest_bit(other);
+      break;
+    }
+    text += 16;
+    if (text == 64) {
+      return 0;
+    }
+  }
+  // The text, up to the first carriage return, line feed, Ctrl-Z or '|';
+  // it must be the line end, within 64 bytes.
+  std::uint64_t spaces = 0;
+  std::size_t stop = 0;
+  for (unsigned at = 0;; at += 16) {
+    if (at == 64) {
+      return 0;
+    }
+    const Chunk16 chunk(b + text + at);
+    // (byte | 0x10) == 0x1A finds both the line feed (0x0A) and Ctrl-Z.
+    const std::uint32_t stops = chunk.eq_with_bits(0x10, 0x1A) |
+                                chunk.eq_either('\r', '|');
+    spaces |= static_cast<std::uint64_t>(chunk.eq(' ')) << at;
+    if (stops != 0) {
+      stop = at + lowest_bit(stops);
+      break;
+    }
+  }
+  const std::size_t line_end = text + stop;
+  const std::size_t end_length = line_end_length(b, line_end, size);
+  if (end_length == 0 || stop == 0) {
+    return 0;
+  }
+  const std::size_t text_size = stop;
+  const std::uint64_t text_spaces =
+      text_size < 64 ? spaces & ((std::uint64_t{1} << text_size) - 1) : spaces;
+  append_plain(b + text, text_size, text_spaces);
+  return line_end + end_length;
+}
+
+DIRWEAVE_ALWAYS_INLINE inline void LongLineConversion::append_plain(
+    const char* text, std::size_t size, std::uint64_t spaces) {
   // Each physical line holds the words that end in column 78 or before;
   // the single spaces between them are copied with them.
   std::size_t pos = write_pos_;
   std::size_t column = column_;
   // At most one line break per word, and a word has at least one byte.
-  if (pos + size * (text_pos_ + 1) + 2 >= capacity_) {
-    grow(pos + size * (text_pos_ + 1) + 2);
+  if (pos + size * (text_pos_ + 2) + 3 >= capacity_) {
+    grow(pos + size * (text_pos_ + 2) + 3);
   }
-  char* const out = long_line_.get();
+  char* const out = line_;
   // Word ends: before each space, and at the end of the text.
   const std::uint64_t end_bit = size < 64 ? std::uint64_t{1} << size : 0;
   const std::uint64_t ends = spaces | end_bit;
   // Where a run of two or more spaces starts; it becomes one space.
   const std::uint64_t runs = spaces & (spaces >> 1);
+  // The bits of the text's bytes.
+  const std::uint64_t in_text = end_bit - 1;
   std::size_t at = 0;  // always the start of a word
   for (;;) {
     // The words from `at` up to the next run of spaces are copied as they
@@ -183,29 +372,49 @@ void LongLineConversion::append_plain(const char* text, std::size_t size,
     const std::uint64_t runs_after = runs >> at;
     const std::size_t piece_end =
         runs_after != 0 ? at + lowest_bit64(runs_after) : size;
-    const std::size_t left = piece_end - at;
     const std::size_t room =
         column <= kLastColumn ? kLastColumn + 1 - column : 0;
-    std::size_t stop;
-    if (left <= room) {
-      stop = piece_end;
-    } else {
-      // The last word end within reach, if any, past `at` (room < left,
-      // so room < 64).
+    std::size_t stop = piece_end;
+    if (piece_end - at > room) {
+      // The words that end within reach (room < piece_end - at <= 64), if
+      // any; the word after them cannot fit, so a line break follows.
       const std::uint64_t within =
           ((ends >> at) >> 1) & ((std::uint64_t{1} << room) - 1);
       if (within != 0) {
         stop = at + 1 + highest_bit(within);
-      } else {
-        // Not even the next word fits: it goes on a new physical line.
-        std::memcpy(out + pos, line_start_.data(), text_pos_);
-        pos += text_pos_;
-        column = text_pos_;
-        const std::uint64_t next = (ends >> at) >> 1;
-        stop = next != 0 ? at + 1 + lowest_bit64(next) : size;
+        copy_over(out + pos, text + at, stop - at);
+        pos += stop - at;
+        out[pos++] = ' ';
+        // Only spaces may follow: then no word is left to break for.
+        const std::uint64_t words_after = (~spaces & in_text) >> stop;
+        if (words_after == 0) {
+          column += stop - at + 1;
+          break;
+        }
+        at = stop + lowest_bit64(words_after);
+      }
+      copy_over(out + pos, line_start_.get(), text_pos_ + 1);
+      pos += text_pos_ + 1;
+      column = text_pos_;
+      // On the fresh line, the words that fit, and at least one.
+      const std::size_t fresh_room =
+          column <= kLastColumn ? kLastColumn + 1 - column : 0;
+      stop = piece_end;
+      if (piece_end - at > fresh_room) {
+        // (A text of 64 bytes has no end bit: its last word ends at size.)
+        const std::uint64_t later_ends = (ends >> at) >> 1;
+        const std::uint64_t fit =
+            later_ends & ((std::uint64_t{1} << fresh_room) - 1);
+        if (fit != 0) {
+          stop = at + 1 + highest_bit(fit);
+        } else if (later_ends != 0) {
+          stop = at + 1 + lowest_bit64(later_ends);
+        } else {
+          stop = size;
+        }
       }
     }
-    std::memcpy(out + pos, text + at, stop - at);
+    copy_over(out + pos, text + at, stop - at);
     pos += stop - at;
     column += stop - at;
     if (stop == size) {
@@ -214,16 +423,16 @@ void LongLineConversion::append_plain(const char* text, std::size_t size,
     // A space (or a run of them) after a word becomes one space.
     out[pos++] = ' ';
     ++column;
-    const std::uint64_t words_after =
-        (~spaces >> stop) & ((end_bit - 1) >> stop);
+    const std::uint64_t words_after = (~spaces & in_text) >> stop;
     if (words_after == 0) {
       break;
     }
     at = stop + lowest_bit64(words_after);
   }
-  out[pos++] = ' ';
-  out[pos] = '\n';
-  write_pos_ = pos;
+  out[pos] = ' ';
+  out[pos + 1] = '\r';
+  out[pos + 2] = '\n';
+  write_pos_ = pos + 1;
   column_ = column + 1;
 }
 
@@ -231,7 +440,7 @@ void LongLineConversion::append_words(const char* in, const char* end) {
   // The hot state is kept in locals while the line is converted.
   std::size_t pos = write_pos_;
   std::size_t column = column_;
-  char* out = long_line_.get();
+  char* out = line_;
   while (in < end) {
     const char c = *in;
     // '|' or a line feed where a word would start is dropped.
@@ -246,15 +455,15 @@ void LongLineConversion::append_words(const char* in, const char* end) {
     }
     const auto length = static_cast<std::size_t>(word_end - in);
     // Room for a line break, the word, a space, and the final space and
-    // line feed.
-    if (pos + length + text_pos_ + 3 >= capacity_) {
+    // CR LF.
+    if (pos + length + text_pos_ + 5 >= capacity_) {
       write_pos_ = pos;
-      grow(pos + length + text_pos_ + 3);
-      out = long_line_.get();
+      grow(pos + length + text_pos_ + 5);
+      out = line_;
     }
     if (length + column > kLastColumn + 1) {
-      std::memcpy(out + pos, line_start_.data(), text_pos_);
-      pos += text_pos_;
+      copy_over(out + pos, line_start_.get(), text_pos_ + 1);
+      pos += text_pos_ + 1;
       column = text_pos_;
     }
     std::memcpy(out + pos, in, length);
@@ -270,19 +479,26 @@ void LongLineConversion::append_words(const char* in, const char* end) {
       ++column;
     }
   }
-  if (pos + 2 >= capacity_) {
+  if (pos + 3 >= capacity_) {
     write_pos_ = pos;
-    grow(pos + 2);
-    out = long_line_.get();
+    grow(pos + 3);
+    out = line_;
   }
-  out[pos++] = ' ';
-  out[pos] = '\n';
-  write_pos_ = pos;
+  out[pos] = ' ';
+  out[pos + 1] = '\r';
+  out[pos + 2] = '\n';
+  write_pos_ = pos + 1;
   column_ = column + 1;
 }
 
 void LongLineConversion::flush_entry(TextWriter& out) {
-  out.write_text(long_line());
+  if (in_writer_ == &out) {
+    // Already in place: nothing was written to `out` since it was begun.
+    out.commit_raw(write_pos_ + 2);
+  } else {
+    out.write_raw(long_line());
+  }
+  in_writer_ = nullptr;
   entry_pending_ = false;
 }
 

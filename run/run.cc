@@ -67,15 +67,27 @@ void print_usage() {
 
 ConvertResult convert_listing(TextReader& in, TextWriter& out,
                               LongLineConversion& conversion) {
+  static_assert(TextReader::kPadding >= LongLineConversion::kLinePadding &&
+                    TextReader::kPadding >= LongLineConversion::kDosPadding,
+                "the reader's bytes carry the padding the conversion reads");
   std::string_view line;
-  while (in.read_line(line)) {
+  for (;;) {
+    // Most lines are converted straight from the bytes read.
+    const std::size_t taken = conversion.take_dos_lines(in.unread(), out);
+    if (out.failed()) {
+      return ConvertResult::kWriteError;
+    }
+    in.skip(taken);
+    if (!in.read_line(line)) {
+      break;
+    }
     if (is_entry_line(line)) {
       if (conversion.entry_pending()) {
         conversion.flush_entry(out);
       }
       conversion.start_entry(line);
     } else if (conversion.entry_pending()) {
-      conversion.append_continuation(line);
+      conversion.append_padded_continuation(line);
     } else {
       out.write_text(line);
     }

@@ -26,7 +26,7 @@ constexpr std::size_t kWriteBlock = 256 * 1024;
 constexpr char kCtrlZ = 26;
 
 // Returns the first byte in [p, end) that is a carriage return, a line feed
-// or a Ctrl-Z, or `end` if there is none.
+// or a Ctrl-Z, or `end` if there is none.  Loads stay inside [p, end).
 const char* find_line_stop(const char* p, const char* end) {
   while (end - p >= 16) {
     const Chunk16 chunk(p);
@@ -296,37 +296,9 @@ bool FileSource::is_same_file(const char* path) const {
 
 TextReader::TextReader(ByteSource& source)
     : source_(source),
-      buf_(new char[kReadBlock]),
-      capacity_(kReadBlock) {}
-
-bool TextReader::read_line(std::string_view& line) {
-  char* const base = buf_.get();
-  // Fast path: the line and its CR LF or LF lie in the buffer, with no
-  // other carriage return in it.
-  if (kept_ == scan_) {
-    const char* stop = find_line_stop(base + scan_, base + end_);
-    const char* const data_end = base + end_;
-    if (stop < data_end) {
-      if (*stop == '\n') {
-        const auto next = static_cast<std::size_t>(stop - base) + 1;
-        line = std::string_view(base + start_, next - start_);
-        start_ = kept_ = scan_ = next;
-        return true;
-      }
-      if (*stop == '\r' && stop + 1 < data_end && stop[1] == '\n') {
-        // The carriage return's place takes the line feed.
-        char* const cr = base + (stop - base);
-        *cr = '\n';
-        const auto at = static_cast<std::size_t>(cr - base);
-        line = std::string_view(base + start_, at + 1 - start_);
-        start_ = kept_ = scan_ = at + 2;
-        return true;
-      }
-    }
-    // Everything before the stop belongs to the line as it is.
-    kept_ = scan_ = static_cast<std::size_t>(stop - base);
-  }
-  return read_line_slowly(line);
+      buf_(new char[kReadBlock + kPadding]),
+      capacity_(kReadBlock) {
+  std::memset(buf_.get(), 0, kPadding);
 }
 
 bool TextReader::read_line_slowly(std::string_view& line) {
@@ -379,11 +351,14 @@ void TextReader::fill() {
   // A line longer than half the buffer makes it grow; it is never split.
   if (capacity_ - end_ < kReadBlock / 2) {
     const std::size_t bigger = capacity_ * 2;
-    std::unique_ptr<char[]> grown(new char[bigger]);
+    std::unique_ptr<char[]> grown(new char[bigger + kPadding]);
     std::memcpy(grown.get(), buf_.get(), end_);
     buf_ = std::move(grown);
     capacity_ = bigger;
   }
+  // The padding after the data is read as well, so it must hold known
+  // bytes, now and after the read.
+  std::memset(buf_.get() + end_, 0, kPadding);
   const std::ptrdiff_t got = source_.read(buf_.get() + end_, capacity_ - end_);
   if (got < 0) {
     failed_ = true;
@@ -395,12 +370,15 @@ void TextReader::fill() {
     return;
   }
   end_ += static_cast<std::size_t>(got);
+  std::memset(buf_.get() + end_, 0, kPadding);
 }
 
 // ---------------------------------------------------------------- writing
 
 TextWriter::TextWriter(ByteSink& sink)
-    : sink_(sink), buf_(new char[kWriteBlock]), capacity_(kWriteBlock) {}
+    : sink_(sink),
+      buf_(new char[kWriteBlock + kRawSlack]),
+      capacity_(kWriteBlock) {}
 
 void TextWriter::write_text(std::string_view text) {
   const char* next = text.data();
@@ -419,6 +397,26 @@ void TextWriter::write_text(std::string_view text) {
     char* const out = buf_.get() + used_;
     used_ = static_cast<std::size_t>(copy_with_crlf(out, next, take) -
                                      buf_.get());
+    next += take;
+    left -= take;
+  }
+}
+
+void TextWriter::write_raw_slowly(std::string_view bytes) {
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0 && !failed_) {
+    if (used_ == capacity_) {
+      flush();
+      if (failed_) {
+        return;
+      }
+    }
+    const std::size_t room = capacity_ - used_;
+    const std::size_t take = left < room ? left : room;
+    char* const out = buf_.get() + used_;
+    std::memcpy(out, next, take);
+    used_ += take;
     next += take;
     left -= take;
   }
