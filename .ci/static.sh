@@ -9,12 +9,8 @@ build=build-static
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DDIRWEAVE_FUZZ=ON \
   -DDIRWEAVE_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-# run/text_file.cc is not in this list while its block-size constants
-# (a product of two ints widened to size_t) are still flagged by
-# bugprone-implicit-widening-of-multiplication-result; it goes back in once
-# they are mended.
-tidy_files=(run/main.cc run/run.cc convert/long_line_conversion.cc
-  fuzz/listing_fuzzer.cc)
+tidy_files=(run/main.cc run/run.cc run/text_file.cc
+  convert/long_line_conversion.cc fuzz/listing_fuzzer.cc)
 clang-tidy -p "$build" --quiet "${tidy_files[@]}"
 
 cppcheck --project="$build/compile_commands.json" \

@@ -143,7 +143,7 @@ void LongLineConversion::start_entry(std::string_view line) {
 void LongLineConversion::append_continuation(std::string_view line) {
   if (scratch_capacity_ < line.size()) {
     scratch_capacity_ = line.size();
-    scratch_.reset(new char[scratch_capacity_ + kLinePadding]());
+    scratch_ = std::make_unique<char[]>(scratch_capacity_ + kLinePadding);
   }
   if (!line.empty()) {
     std::memcpy(scratch_.get(), line.data(), line.size());

@@ -21,8 +21,8 @@ namespace {
 
 // Input is read, and output written, in blocks of this size; a line longer
 // than half the read buffer makes it grow.
-constexpr std::size_t kReadBlock = 256 * 1024;
-constexpr std::size_t kWriteBlock = 256 * 1024;
+constexpr std::size_t kReadBlock = std::size_t{256} * 1024;
+constexpr std::size_t kWriteBlock = std::size_t{256} * 1024;
 constexpr char kCtrlZ = 26;
 
 // Returns the first byte in [p, end) that is a carriage return, a line feed

@@ -85,6 +85,7 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
   const std::string w43(43, 'w');
   const std::string w44(44, 'w');
   const std::string w50(50, 'L');
+  const std::string w61(61, 'v');
   const std::string dashes(40, '-');
   const std::string huge(600, 'h');
   const std::vector<ConvertCase> cases = {
@@ -148,6 +149,15 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
       {"a long continuation line is not split",
        kEntry + "T\n" + kCont + "ab " + huge + " cd\n",
        kEntry + "T ab \n" + kCont + huge + " \n" + kCont + "cd \n"},
+      {"a 64-byte text whose last word is too long for a fresh line",
+       kEntry + "T\n" + kCont + "ab " + w61 + "\n",
+       kEntry + "T ab \n" + kCont + w61 + " \n"},
+      {"the same with no space between mark and text",
+       kEntry + "T\n" + kCont + "ab " + w61 + "\n",
+       kEntry + "T ab \n" + std::string(32, ' ') + "|" + w61 + " \n", 33, 34},
+      {"a 65-byte text wraps the same way",
+       kEntry + "T\n" + kCont + "abc " + w61 + "\n",
+       kEntry + "T abc \n" + kCont + w61 + " \n"},
       {"Ctrl-Z ends the listing", kEntry + "T\n\x1a" + kEntry + "U\n",
        kEntry + "T \n"},
   };
