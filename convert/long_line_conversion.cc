@@ -124,17 +124,24 @@ void LongLineConversion::start_entry(std::string_view line) {
     --length;
   }
   write_pos_ = 0;
+  use_own_buffer(length);
+  copy_exact(line_, line.data(), length);
+  end_entry_line(length);
+}
+
+void LongLineConversion::use_own_buffer(std::size_t length) {
   line_ = own_.get();
   capacity_ = own_capacity_;
   in_writer_ = nullptr;
   if (length + 3 >= capacity_) {
     grow(length + 3);
   }
-  char* out = line_;
-  copy_exact(out, line.data(), length);
-  out[length] = ' ';
-  out[length + 1] = '\r';
-  out[length + 2] = '\n';
+}
+
+void LongLineConversion::end_entry_line(std::size_t length) {
+  line_[length] = ' ';
+  line_[length + 1] = '\r';
+  line_[length + 2] = '\n';
   write_pos_ = length + 1;
   column_ = length + 2;
   entry_pending_ = true;
@@ -280,21 +287,10 @@ DIRWEAVE_ALWAYS_INLINE inline std::size_t LongLineConversion::take_dos_line(
       capacity_ = room;
       in_writer_ = &out;
     } else {
-      line_ = own_.get();
-      capacity_ = own_capacity_;
-      in_writer_ = nullptr;
-      if (length + 3 >= capacity_) {
-        grow(length + 3);
-      }
+      use_own_buffer(length);
     }
-    char* const long_line = line_;
-    copy_over(long_line, b, length);
-    long_line[length] = ' ';
-    long_line[length + 1] = '\r';
-    long_line[length + 2] = '\n';
-    write_pos_ = length + 1;
-    column_ = length + 2;
-    entry_pending_ = true;
+    copy_over(line_, b, length);
+    end_entry_line(length);
     return line_end + end_length;
   }
   if (!entry_pending_) {

@@ -97,6 +97,14 @@ class LongLineConversion {
   // `needed` + 1 bytes (and its slack), keeping the first write_pos_.
   void grow(std::size_t needed);
 
+  // Builds the coming long line in the conversion's own buffer, with room
+  // for an entry line of `length` bytes and its line end.
+  void use_own_buffer(std::size_t length);
+
+  // Ends the entry line of `length` bytes at the start of the long line
+  // with a space and CR LF, and makes the entry pending.
+  void end_entry_line(std::size_t length);
+
   // Appends `size` (1 to 64) bytes of plain text: words separated by single
   // spaces, with no '|' or line feed; bit i of `spaces` tells that byte i is
   // a space.  Ends the text as append_continuation() does.

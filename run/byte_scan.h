@@ -21,24 +21,6 @@
 namespace dirweave {
 
 // Index of the lowest set bit of `bits`, which must not be 0.
-inline unsigned lowest_bit(std::uint32_t bits) {
-#if defined(__GNUC__) || defined(__clang__)
-  return static_cast<unsigned>(__builtin_ctz(bits));
-#elif defined(_MSC_VER)
-  unsigned long index;
-  _BitScanForward(&index, bits);
-  return static_cast<unsigned>(index);
-#else
-  unsigned index = 0;
-  while ((bits & 1u) == 0) {
-    bits >>= 1;
-    ++index;
-  }
-  return index;
-#endif
-}
-
-// Index of the lowest set bit of `bits`, which must not be 0.
 inline unsigned lowest_bit64(std::uint64_t bits) {
 #if defined(__GNUC__) || defined(__clang__)
   return static_cast<unsigned>(__builtin_ctzll(bits));
@@ -55,6 +37,9 @@ inline unsigned lowest_bit64(std::uint64_t bits) {
   return index;
 #endif
 }
+
+// Index of the lowest set bit of `bits`, which must not be 0.
+inline unsigned lowest_bit(std::uint32_t bits) { return lowest_bit64(bits); }
 
 // Index of the highest set bit of `bits`, which must not be 0.
 inline unsigned highest_bit(std::uint64_t bits) {
