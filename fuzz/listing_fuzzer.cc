@@ -30,6 +30,7 @@ namespace {
 using dirweave::ConvertResult;
 using dirweave::MemorySink;
 using dirweave::MemorySource;
+using dirweave::to_dos_line_ends;
 
 constexpr char kCtrlZ = 26;
 
@@ -115,17 +116,6 @@ std::string trimmed(const std::string& line) {
   return line.substr(0, length);
 }
 
-std::string dos(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') {
-      out += '\r';
-    }
-    out += c;
-  }
-  return out;
-}
-
 std::string model(const std::vector<std::string>& lines, std::size_t mark_pos,
                   std::size_t text_pos) {
   std::string out;
@@ -135,13 +125,13 @@ std::string model(const std::vector<std::string>& lines, std::size_t mark_pos,
   for (const std::string& line : lines) {
     if (model_entry_line(line)) {
       if (pending) {
-        out += dos(entry + "\n");
+        out += to_dos_line_ends(entry + "\n");
       }
       entry = trimmed(line) + " ";
       column = entry.size() + 1;
       pending = true;
     } else if (!pending) {
-      out += dos(line);
+      out += to_dos_line_ends(line);
     } else {
       bool at_start = true;
       std::size_t i = 0;
@@ -177,7 +167,7 @@ std::string model(const std::vector<std::string>& lines, std::size_t mark_pos,
     }
   }
   if (pending) {
-    out += dos(entry + "\n");
+    out += to_dos_line_ends(entry + "\n");
   }
   return out;
 }
@@ -301,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (model_entry_line(line)) {
       entry_lines.push_back(line);
     } else if (entry_lines.empty()) {
-      header += dos(line);
+      header += to_dos_line_ends(line);
     }
   }
   check(output.compare(0, header.size(), header) == 0,

@@ -68,6 +68,20 @@ class MemorySink final : public ByteSink {
   bool close_fails_;
 };
 
+// `text` with every line feed preceded by a carriage return, as the program
+// writes it.
+inline std::string to_dos_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (const char c : text) {
+    if (c == '\n') {
+      out += '\r';
+    }
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace dirweave
 
 #endif  // DIRWEAVE_RUN_MEMORY_FILE_H_

@@ -20,18 +20,6 @@ const std::string kEntry = "FILE.ZIP          512  03-14-92  ";
 // line with the '|' in column 32 and the text from column 34.
 const std::string kCont = std::string(31, ' ') + "| ";
 
-// The text with every line feed turned into CR LF.
-std::string dos(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') {
-      out += '\r';
-    }
-    out += c;
-  }
-  return out;
-}
-
 // Converts `listing` in memory with the given settings.
 std::string convert(const std::string& listing, int mark_pos, int text_pos) {
   MemorySource source(listing);
@@ -162,7 +150,7 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + "T \n"},
   };
   for (const ConvertCase& c : cases) {
-    EXPECT_EQ(convert(c.input, c.mark_pos, c.text_pos), dos(c.output))
+    EXPECT_EQ(convert(c.input, c.mark_pos, c.text_pos), to_dos_line_ends(c.output))
         << c.name;
   }
 }
