@@ -5,16 +5,21 @@
 # dirweave_listing_gen into a scratch directory, and prints:
 #   - the median wall-time ratio against `cat in > out`, and MB/s, for a
 #     100 MB and a 64 KiB listing (the small one timed as loops of runs);
-#   - peak resident memory for the 100 MB and a 1 GB listing;
+#   - peak resident memory for the 100 MB and a 1 GB listing, and for
+#     100 MB written as one entry of many lines and as one single line;
 #   - instructions per input byte on a 5 MB listing (callgrind);
-#   - whether the output is byte-identical to that of a reference build of
-#     the program (commit $BENCH_REF), with its checksum.
+#   - for every listing it writes, whether the output is byte-identical to
+#     that of a reference build of the program (commit $BENCH_REF), with its
+#     checksum; then the same comparison, output and exit status, with
+#     several column settings on the 5 MB listing and on every file in the
+#     folder $BENCH_LISTINGS, and the number of outputs that differ.
 #
 # Settings (environment): BENCH_RUNS (timings per case, default 11),
 # BENCH_SMALL_LOOP (runs per timing of the 64 KiB case, default 200),
-# BENCH_HUGE=0 to skip the 1 GB listing, BENCH_REF (default a410473, the
-# first version of the program) or BENCH_REF= to skip the comparison,
-# TMPDIR for the scratch directory.
+# BENCH_HUGE=0 to skip the 1 GB listing, BENCH_REF (default a480a26, the
+# last version before the current rewrite) or BENCH_REF= to skip the
+# comparison, BENCH_LISTINGS (a folder of real listings to compare on; none
+# by default), TMPDIR for the scratch directory.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +27,8 @@ build="$root/build-bench"
 runs=${BENCH_RUNS:-11}
 small_loop=${BENCH_SMALL_LOOP:-200}
 huge=${BENCH_HUGE:-1}
-ref=${BENCH_REF-a410473}
+ref=${BENCH_REF-a480a26}
+listings=${BENCH_LISTINGS:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/dirweave-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -42,12 +48,16 @@ if [ -n "$ref" ] && git -C "$root" rev-parse --verify -q "$ref^{commit}" \
     -DDIRWEAVE_TESTS=OFF >/dev/null
   cmake --build "$work/ref/build" --target dirweave >/dev/null
   refprog="$work/ref/build/dirweave"
+elif [ -n "$ref" ]; then
+  echo "   reference $ref not found; outputs are not compared"
 fi
 
 echo "== listings"
 "$gen" "$work/big.dir" 100000000
 "$gen" "$work/mid.dir" 5000000
 "$gen" "$work/small.dir" 65536
+"$gen" --shape=entry "$work/entry.dir" 100000000
+"$gen" --shape=line "$work/line.dir" 100000000
 ls -l "$work"/*.dir | awk '{ print "   ", $5, $NF }' | sed "s|$work/||"
 
 # Prints the wall time in seconds of `reps` runs of the command "$@".
@@ -95,31 +105,89 @@ echo "== wall time against cat (alternating, median of $runs)"
 compare "100 MB" "$work/big.dir" 1
 compare "64 KiB" "$work/small.dir" "$small_loop"
 
-echo "== output"
-for f in big mid small; do
-  "$prog" "$work/$f.dir" "$work/$f.out" 32 34 >/dev/null
-  sum=$(sha256sum "$work/$f.out" | cut -c1-16)
-  if [ -n "$refprog" ]; then
-    "$refprog" "$work/$f.dir" "$work/$f.ref" 32 34 >/dev/null
-    if cmp -s "$work/$f.out" "$work/$f.ref"; then
-      verdict="identical to $ref"
-    else
-      verdict="DIFFERS from $ref"
-    fi
-    rm -f "$work/$f.ref"
-  else
-    verdict="no reference"
+# Runs both programs on listing $1 with the settings $2 and $3; true if
+# they write the same bytes (or both write nothing) and exit alike.
+# Leaves the outputs in $work/cmp.out and $work/cmp.ref.
+same_as_ref() {
+  local status=0 ref_status=0
+  rm -f "$work/cmp.out" "$work/cmp.ref"
+  "$prog" "$1" "$work/cmp.out" "$2" "$3" >/dev/null 2>&1 || status=$?
+  "$refprog" "$1" "$work/cmp.ref" "$2" "$3" >/dev/null 2>&1 || ref_status=$?
+  [ "$status" = "$ref_status" ] || return 1
+  if [ -e "$work/cmp.out" ] || [ -e "$work/cmp.ref" ]; then
+    cmp -s "$work/cmp.out" "$work/cmp.ref" || return 1
   fi
-  echo "   $f: sha256 $sum...  $verdict"
+}
+compared=0
+differing=0
+# Sets v to the verdict on listing $1 with the settings $2 and $3, and
+# counts it.
+verdict() {
+  compared=$((compared + 1))
+  if same_as_ref "$@"; then
+    v="identical to $ref"
+  else
+    differing=$((differing + 1))
+    v="DIFFERS from $ref"
+  fi
+}
+
+echo "== output"
+for f in big mid small entry line; do
+  if [ -n "$refprog" ]; then
+    verdict "$work/$f.dir" 32 34
+  else
+    rm -f "$work/cmp.out"
+    "$prog" "$work/$f.dir" "$work/cmp.out" 32 34 >/dev/null || true
+    v="no reference"
+  fi
+  if [ -e "$work/cmp.out" ]; then
+    sum="sha256 $(sha256sum "$work/cmp.out" | cut -c1-16)..."
+  else
+    sum="no output"
+  fi
+  echo "   $f: $sum  $v"
 done
-rm -f "$work"/*.out
+rm -f "$work/cmp.out" "$work/cmp.ref"
+
+echo "== output with other settings"
+if [ -n "$refprog" ]; then
+  files=("$work/mid.dir")
+  if [ -n "$listings" ]; then
+    if [ -d "$listings" ]; then
+      while IFS= read -r -d '' f; do
+        files+=("$f")
+      done < <(find "$listings" -maxdepth 1 -type f -print0 | sort -z)
+    else
+      echo "   BENCH_LISTINGS is not a folder; only the 5 MB listing"
+    fi
+  fi
+  for f in "${files[@]}"; do
+    name=$(basename "$f")
+    if [ "$f" = "$work/mid.dir" ]; then
+      name="mid (5 MB)"
+    fi
+    for settings in "32 34" "2 3" "33 34" "5 10"; do
+      # shellcheck disable=SC2086  # the two columns are split on purpose
+      verdict "$f" $settings
+      printf '   %-32s %-5s  %s\n' "$name" "$settings" "$v"
+    done
+  done
+  rm -f "$work/cmp.out" "$work/cmp.ref"
+  echo "   differing outputs: $differing of $compared (against $ref)"
+else
+  echo "   no reference"
+fi
 
 echo "== peak memory (max RSS)"
 rss() { /usr/bin/time -f %M "$prog" "$1" "$work/out.dw" 32 34 2>&1 >/dev/null | tail -1; }
-echo "   100 MB: $(rss "$work/big.dir") KiB"
+echo "   100 MB:               $(rss "$work/big.dir") KiB"
+echo "   100 MB as one entry:  $(rss "$work/entry.dir") KiB"
+echo "   100 MB as one line:   $(rss "$work/line.dir") KiB"
+rm -f "$work/entry.dir" "$work/line.dir"
 if [ "$huge" != 0 ]; then
   "$gen" "$work/huge.dir" 1000000000
-  echo "   1 GB:   $(rss "$work/huge.dir") KiB"
+  echo "   1 GB:                 $(rss "$work/huge.dir") KiB"
   rm -f "$work/huge.dir" "$work/out.dw"
 fi
 
