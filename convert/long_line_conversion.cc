@@ -1,7 +1,7 @@
 #include "convert/long_line_conversion.h"
 
-#include <array>
-#include <cstring>
+#include <cassert>
+#include <cstdint>
 
 #include "run/byte_scan.h"
 
@@ -9,493 +9,346 @@ namespace dirweave {
 
 namespace {
 
-constexpr std::size_t kInitialCapacity = 4096;
+// A column so far past 79 that how far no longer matters; the column stops
+// growing there, so that it never wraps round, however long a line is.
+constexpr std::size_t kFarColumn = std::size_t{1} << 20;
 
-// The room an entry built in the writer's buffer asks for beyond its entry
-// line; a longer entry moves to the conversion's own buffer.
-constexpr std::size_t kRoomForText = 2048;
-
-// Marks a function to be inlined into its callers.
-#if defined(__GNUC__) || defined(__clang__)
-#define DIRWEAVE_ALWAYS_INLINE __attribute__((always_inline))
-#elif defined(_MSC_VER)
-#define DIRWEAVE_ALWAYS_INLINE __forceinline
-#else
-#define DIRWEAVE_ALWAYS_INLINE
-#endif
-
-// The bytes a file name in an entry line may start with.
-constexpr std::array<bool, 256> make_entry_starts() {
-  std::array<bool, 256> starts{};
-  for (int c = 'A'; c <= 'Z'; ++c) {
-    starts[c] = true;
-  }
-  for (int c = '0'; c <= '9'; ++c) {
-    starts[c] = true;
-  }
-  for (const char c : std::string_view("!$#@_-{}~%^()")) {
-    starts[static_cast<unsigned char>(c)] = true;
-  }
-  return starts;
+std::size_t advance(std::size_t column, std::size_t size) {
+  return column < kFarColumn ? column + size : column;
 }
 
-constexpr std::array<bool, 256> kEntryStarts = make_entry_starts();
+// True if a word stays on a line where it would start in `column`: it
+// ends in kLastColumn or before.
+bool fits(std::size_t size, std::size_t column) {
+  return size + column <= kLastColumn + 1;
+}
+
+const char kSpaces[] = "                                ";  // 32 spaces
+constexpr std::size_t kSpaceCount = sizeof kSpaces - 1;
+
+bool is_name_start(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+    return true;
+  }
+  switch (c) {
+    case '!': case '$': case '#': case '@': case '_': case '-': case '{':
+    case '}': case '~': case '%': case '^': case '(': case ')':
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// True for a byte that starts or continues a word where a word may start.
+bool is_word_byte(char c) { return c != ' ' && c != '|' && c != '\n'; }
+
+// The scans below may load up to 15 bytes past `end`: the pieces of the
+// text are followed by the reader's padding.
+static_assert(TextReader::kPadding >= 15, "a 16-byte load fits the padding");
+
+// The first line feed in [p, end), or `end`.
+const char* find_line_feed(const char* p, const char* end) {
+  for (; p < end; p += 16) {
+    const std::uint32_t found = Chunk16(p).eq('\n');
+    if (found != 0) {
+      p += lowest_bit(found);
+      return p < end ? p : end;
+    }
+  }
+  return end;
+}
+
+// The end of the word at p: the first space or line feed, or `end`.
+const char* find_word_end(const char* p, const char* end) {
+  for (; p < end; p += 16) {
+    const std::uint32_t found = Chunk16(p).eq_either(' ', '\n');
+    if (found != 0) {
+      p += lowest_bit(found);
+      return p < end ? p : end;
+    }
+  }
+  return end;
+}
+
+// The first byte in [p, end) that is neither `a` nor `b`, or `end`.
+const char* skip_either(const char* p, const char* end, char a, char b) {
+  for (; p < end; p += 16) {
+    const std::uint32_t other = ~Chunk16(p).eq_either(a, b) & 0xFFFFu;
+    if (other != 0) {
+      p += lowest_bit(other);
+      return p < end ? p : end;
+    }
+  }
+  return end;
+}
+
 }  // namespace
 
-bool is_entry_line(std::string_view line) {
+bool is_entry_line(const char* line, std::size_t size) {
   // Column 1 starts the file name, the size ends in column 21 and the date's
   // dashes stand in columns 26 and 29.
-  return line.size() > 28 &&
-         kEntryStarts[static_cast<unsigned char>(line[0])] &&
-         is_digit(line[20]) && line[25] == '-' && line[28] == '-';
+  if (size < kEntryLineHead || !is_name_start(line[0]) ||
+      !is_digit(line[20]) || line[25] != '-' || line[28] != '-') {
+    return false;
+  }
+  // All of them in one line.
+  return find_byte(line, line + kEntryLineHead, '\n') == line + kEntryLineHead;
 }
 
-namespace {
-
-// Bytes past capacity_ in the long line's buffer, where 16-byte copies may
-// run on past the bytes they are meant to write.
-constexpr std::size_t kSlack = 64;
-
-// Copies the `size` bytes at `in` to `out` sixteen at a time: up to 15
-// bytes past `in + size` are read and as many past `out + size` written.
-inline void copy_over(char* out, const char* in, std::size_t size) {
-  for (std::size_t i = 0; i < size; i += 16) {
-    Chunk16(in + i).store(out + i);
+LongLineConversion::LongLineConversion(int mark_pos, int text_pos,
+                                       TextWriter& out)
+    : out_(out), text_pos_(static_cast<std::size_t>(text_pos)) {
+  assert(2 <= mark_pos && mark_pos < text_pos &&
+         text_pos_ <= sizeof line_start_);
+  line_start_[0] = '\n';
+  for (std::size_t i = 1; i < text_pos_; ++i) {
+    line_start_[i] = i == static_cast<std::size_t>(mark_pos) ? '|' : ' ';
   }
 }
 
-// Copies the `size` bytes at `in` to `out` and touches nothing else.
-inline void copy_exact(char* out, const char* in, std::size_t size) {
-  if (size < 16) {
-    if (size != 0) {
-      std::memcpy(out, in, size);
+void LongLineConversion::convert(const char* data, std::size_t size) {
+  const char* p = data;
+  const char* const end = data + size;
+  while (p < end) {
+    switch (state_) {
+      case State::kLineStart:
+        if (is_entry_line(p, static_cast<std::size_t>(end - p))) {
+          if (entry_pending_) {
+            flush_entry();
+          }
+          entry_pending_ = true;
+          column_ = 1;
+          state_ = State::kEntryLine;
+        } else {
+          state_ = entry_pending_ ? State::kPrefix : State::kCopy;
+        }
+        break;
+      case State::kCopy:
+        p = copy_line(p, end);
+        break;
+      case State::kEntryLine:
+        p = start_entry(p, end);
+        break;
+      default:
+        p = append_continuation(p, end);
+        break;
     }
-    return;
-  }
-  for (std::size_t i = 0; i + 16 < size; i += 16) {
-    Chunk16(in + i).store(out + i);
-  }
-  Chunk16(in + size - 16).store(out + size - 16);
-}
-
-}  // namespace
-
-LongLineConversion::LongLineConversion(int mark_pos, int text_pos)
-    : mark_pos_(static_cast<std::size_t>(mark_pos)),
-      text_pos_(static_cast<std::size_t>(text_pos)),
-      line_start_(new char[text_pos_ + 1 + 16]()),
-      own_(new char[kInitialCapacity + kSlack]()),
-      own_capacity_(kInitialCapacity),
-      line_(own_.get()),
-      capacity_(kInitialCapacity) {
-  static_assert(TextWriter::kRawSlack >= kSlack,
-                "copies into the writer's buffer stay inside it");
-  line_start_[0] = '\r';
-  line_start_[1] = '\n';
-  for (std::size_t i = 2; i <= text_pos_; ++i) {
-    line_start_[i] = i == mark_pos_ + 1 ? '|' : ' ';
   }
 }
 
-void LongLineConversion::grow(std::size_t needed) {
-  if (in_writer_ == nullptr || needed >= own_capacity_) {
-    std::size_t bigger = own_capacity_ * 2;
-    if (bigger <= needed) {
-      bigger = needed + 1;
-    }
-    std::unique_ptr<char[]> grown(new char[bigger + kSlack]());
-    std::memcpy(grown.get(), line_, write_pos_);
-    own_ = std::move(grown);
-    own_capacity_ = bigger;
-  } else {
-    std::memcpy(own_.get(), line_, write_pos_);
-  }
-  line_ = own_.get();
-  capacity_ = own_capacity_;
-  in_writer_ = nullptr;
-}
-
-void LongLineConversion::start_entry(std::string_view line) {
-  std::size_t length = line.size();
-  while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\n')) {
-    --length;
-  }
-  write_pos_ = 0;
-  use_own_buffer(length);
-  copy_exact(line_, line.data(), length);
-  end_entry_line(length);
-}
-
-void LongLineConversion::use_own_buffer(std::size_t length) {
-  line_ = own_.get();
-  capacity_ = own_capacity_;
-  in_writer_ = nullptr;
-  if (length + 3 >= capacity_) {
-    grow(length + 3);
-  }
-}
-
-void LongLineConversion::end_entry_line(std::size_t length) {
-  line_[length] = ' ';
-  line_[length + 1] = '\r';
-  line_[length + 2] = '\n';
-  write_pos_ = length + 1;
-  column_ = length + 2;
-  entry_pending_ = true;
-}
-
-void LongLineConversion::append_continuation(std::string_view line) {
-  if (scratch_capacity_ < line.size()) {
-    scratch_capacity_ = line.size();
-    scratch_ = std::make_unique<char[]>(scratch_capacity_ + kLinePadding);
-  }
-  if (!line.empty()) {
-    std::memcpy(scratch_.get(), line.data(), line.size());
-  }
-  append_padded_continuation(std::string_view(scratch_.get(), line.size()));
-}
-
-void LongLineConversion::append_padded_continuation(std::string_view line) {
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  // The prefix: spaces, '|' and line feeds before the first word.  Loads
-  // may run up to 15 bytes past the line, into its padding.
-  const char* text = begin;
-  while (text < end) {
-    const Chunk16 chunk(text);
-    const std::uint32_t other =
-        ~(chunk.eq(' ') | chunk.eq_either('|', '\n')) & 0xFFFFu;
-    if (other != 0) {
-      text += lowest_bit(other);
+void LongLineConversion::finish() {
+  switch (state_) {
+    case State::kEntryLine:
+      end_entry_line();
       break;
-    }
-    text += 16;
+    case State::kPrefix:
+    case State::kWordStart:
+    case State::kSpaces:
+    case State::kWord:
+      end_continuation();
+      break;
+    default:
+      break;
   }
-  if (text > end) {
-    text = end;
+  state_ = State::kLineStart;
+  if (entry_pending_) {
+    flush_entry();
   }
-  // Most lines are plain text of at most 64 bytes after their prefix,
-  // ending with a line feed; they take the quick way.
-  const char* text_end = end;
-  if (text_end > text && text_end[-1] == '\n') {
+}
+
+const char* LongLineConversion::copy_line(const char* p, const char* end) {
+  const char* const lf = find_line_feed(p, end);
+  if (lf == end) {
+    out_.write_text(p, static_cast<std::size_t>(end - p));
+    return end;
+  }
+  out_.write_text(p, static_cast<std::size_t>(lf + 1 - p));
+  state_ = State::kLineStart;
+  return lf + 1;
+}
+
+const char* LongLineConversion::start_entry(const char* p, const char* end) {
+  const char* const lf = find_line_feed(p, end);
+  // The line's trailing spaces are held until a byte of another kind
+  // follows them; at the line's end they are dropped.
+  const char* text_end = lf;
+  while (text_end > p && text_end[-1] == ' ') {
     --text_end;
   }
-  const auto size = static_cast<std::size_t>(text_end - text);
-  if (size > 0 && size <= 64) {
-    std::uint64_t spaces = 0;
-    std::uint64_t stops = 0;  // '|' or a line feed
-    for (std::size_t at = 0; at < size; at += 16) {
-      const Chunk16 chunk(text + at);
-      spaces |= static_cast<std::uint64_t>(chunk.eq(' ')) << at;
-      stops |= static_cast<std::uint64_t>(chunk.eq_either('|', '\n')) << at;
+  if (text_end > p) {
+    while (held_spaces_ > 0) {
+      const std::size_t some =
+          held_spaces_ < kSpaceCount ? static_cast<std::size_t>(held_spaces_)
+                                     : kSpaceCount;
+      write(kSpaces, some);
+      held_spaces_ -= some;
     }
-    // Bits past the text come from the padding and are dropped.
-    const std::uint64_t in_text =
-        size < 64 ? (std::uint64_t{1} << size) - 1 : ~std::uint64_t{0};
-    if ((stops & in_text) == 0) {
-      append_plain(text, size, spaces & in_text);
-      return;
-    }
+    write(p, static_cast<std::size_t>(text_end - p));
   }
-  append_words(text, end);
+  held_spaces_ += static_cast<std::size_t>(lf - text_end);
+  if (lf == end) {
+    return end;
+  }
+  end_entry_line();
+  state_ = State::kLineStart;
+  return lf + 1;
 }
 
-namespace {
-
-// The length of the DOS line end (CR LF or LF) at b[at], or 0 if there is
-// none inside the `size` bytes at b.
-inline std::size_t line_end_length(const char* b, std::size_t at,
-                                   std::size_t size) {
-  if (at < size && b[at] == '\n') {
-    return 1;
-  }
-  if (at + 1 < size && b[at] == '\r' && b[at + 1] == '\n') {
-    return 2;
-  }
-  return 0;
-}
-
-}  // namespace
-
-std::size_t LongLineConversion::take_dos_lines(std::string_view bytes,
-                                               TextWriter& out) {
-  const char* b = bytes.data();
-  std::size_t left = bytes.size();
-  std::size_t taken = 0;
-  while (!out.failed()) {
-    const std::size_t line = take_dos_line(b, left, out);
-    if (line == 0) {
-      break;
+const char* LongLineConversion::append_continuation(const char* p,
+                                                    const char* end) {
+  while (p < end) {
+    switch (state_) {
+      case State::kPrefix:
+        // Spaces and '|' before the first word are dropped.
+        p = skip_either(p, end, ' ', '|');
+        break;
+      case State::kWordStart:
+        // A '|' where a word would start is dropped.
+        p = skip_either(p, end, '|', '|');
+        if (p < end && *p == ' ') {
+          // An empty word: it breaks a line that has run past column 79,
+          // and the space after it is written.
+          if (!fits(0, column_)) {
+            break_line();
+          }
+          write(" ", 1);
+          state_ = State::kSpaces;
+          ++p;
+          continue;
+        }
+        break;
+      case State::kSpaces:
+        // A run of spaces after a word is one space, already written.
+        p = skip_either(p, end, ' ', ' ');
+        if (p < end && *p == '|') {
+          state_ = State::kWordStart;
+          ++p;
+          continue;
+        }
+        break;
+      default:
+        p = take_word(p, end);
+        continue;
     }
-    b += line;
-    left -= line;
-    taken += line;
+    if (p == end) {
+      return end;
+    }
+    if (*p == '\n') {
+      end_continuation();
+      state_ = State::kLineStart;
+      return p + 1;
+    }
+    state_ = State::kWord;
   }
-  return taken;
+  return end;
 }
 
-DIRWEAVE_ALWAYS_INLINE inline std::size_t LongLineConversion::take_dos_line(
-    const char* b, std::size_t size, TextWriter& out) {
-  // An entry line's marks, looked at before knowing where the line ends
-  // (so perhaps past it, or in the padding).
-  if (kEntryStarts[static_cast<unsigned char>(b[0])] && is_digit(b[20]) &&
-      b[25] == '-' && b[28] == '-') {
-    // The first carriage return, line feed or Ctrl-Z; loads may run up to
-    // 15 bytes past `bytes`.
-    std::size_t line_end = size;
-    for (std::size_t at = 0; at < size; at += 16) {
-      const Chunk16 chunk(b + at);
-      // (byte | 0x10) == 0x1A finds both the line feed (0x0A) and Ctrl-Z.
-      const std::uint32_t stops =
-          chunk.eq_with_bits(0x10, 0x1A) | chunk.eq('\r');
-      if (stops != 0) {
-        line_end = at + lowest_bit(stops);
+const char* LongLineConversion::take_word(const char* p, const char* end) {
+  if (held_size_ == 0 && !word_placed_) {
+    // Most words lie whole in the piece; those that fit, with the single
+    // spaces between them, are written in one go.
+    const char* run = p;
+    std::size_t column = column_;
+    for (;;) {
+      const char* const word_end = find_word_end(p, end);
+      if (word_end == end) {
         break;
       }
-    }
-    const std::size_t end_length = line_end_length(b, line_end, size);
-    // The marks must lie inside the line.
-    if (end_length == 0 || line_end <= 28) {
-      return 0;
-    }
-    if (entry_pending_) {
-      flush_entry(out);
-    }
-    // As start_entry() does: the trailing spaces go, a space and the line
-    // end take their place.  The last 16 bytes of the line (it has more
-    // than 28) show where they start.
-    const std::uint32_t kept =
-        ~Chunk16(b + line_end - 16).eq(' ') & 0xFFFFu;
-    std::size_t length = line_end - 16;
-    if (kept != 0) {
-      length += highest_bit(kept) + 1;
-    } else {
-      while (length > 0 && b[length - 1] == ' ') {
-        --length;
+      const auto size = static_cast<std::size_t>(word_end - p);
+      if (!fits(size, column)) {
+        out_.write_text(run, static_cast<std::size_t>(p - run));
+        column_ = column;
+        break_line();
+        column = column_;
+        run = p;
       }
-    }
-    // The entry is built at the free end of the writer's buffer, and so
-    // written without a copy, if that has room for it and some text.
-    write_pos_ = 0;
-    std::size_t room = 0;
-    char* const space = out.raw_space(length + kRoomForText, room);
-    if (space != nullptr) {
-      line_ = space;
-      capacity_ = room;
-      in_writer_ = &out;
-    } else {
-      use_own_buffer(length);
-    }
-    copy_over(line_, b, length);
-    end_entry_line(length);
-    return line_end + end_length;
-  }
-  if (!entry_pending_) {
-    return 0;
-  }
-  // The prefix: spaces and '|', at most 63 of them here.  A chunk of
-  // nothing but prefix holds no line end.  Loads may run up to 127 bytes
-  // past `bytes` into the padding; what lies past it is never taken.
-  std::size_t text = 0;
-  for (;;) {
-    const Chunk16 chunk(b + text);
-    const std::uint32_t other =
-        ~(chunk.eq(' ') | chunk.eq('|')) & 0xFFFFu;
-    if (other != 0) {
-      text += lowest_bit(other);
-      break;
-    }
-    text += 16;
-    if (text == 64) {
-      return 0;
-    }
-  }
-  // The text, up to the first carriage return, line feed, Ctrl-Z or '|';
-  // it must be the line end, within 64 bytes.
-  std::uint64_t spaces = 0;
-  std::size_t stop = 0;
-  for (unsigned at = 0;; at += 16) {
-    if (at == 64) {
-      return 0;
-    }
-    const Chunk16 chunk(b + text + at);
-    // (byte | 0x10) == 0x1A finds both the line feed (0x0A) and Ctrl-Z.
-    const std::uint32_t stops = chunk.eq_with_bits(0x10, 0x1A) |
-                                chunk.eq_either('\r', '|');
-    spaces |= static_cast<std::uint64_t>(chunk.eq(' ')) << at;
-    if (stops != 0) {
-      stop = at + lowest_bit(stops);
-      break;
-    }
-  }
-  const std::size_t line_end = text + stop;
-  const std::size_t end_length = line_end_length(b, line_end, size);
-  if (end_length == 0 || stop == 0) {
-    return 0;
-  }
-  const std::size_t text_size = stop;
-  const std::uint64_t text_spaces =
-      text_size < 64 ? spaces & ((std::uint64_t{1} << text_size) - 1) : spaces;
-  append_plain(b + text, text_size, text_spaces);
-  return line_end + end_length;
-}
-
-DIRWEAVE_ALWAYS_INLINE inline void LongLineConversion::append_plain(
-    const char* text, std::size_t size, std::uint64_t spaces) {
-  // Each physical line holds the words that end in column 78 or before;
-  // the single spaces between them are copied with them.
-  std::size_t pos = write_pos_;
-  std::size_t column = column_;
-  // At most one line break per word, and a word has at least one byte.
-  if (pos + size * (text_pos_ + 2) + 3 >= capacity_) {
-    grow(pos + size * (text_pos_ + 2) + 3);
-  }
-  char* const out = line_;
-  // Word ends: before each space, and at the end of the text.
-  const std::uint64_t end_bit = size < 64 ? std::uint64_t{1} << size : 0;
-  const std::uint64_t ends = spaces | end_bit;
-  // Where a run of two or more spaces starts; it becomes one space.
-  const std::uint64_t runs = spaces & (spaces >> 1);
-  // The bits of the text's bytes.
-  const std::uint64_t in_text = end_bit - 1;
-  std::size_t at = 0;  // always the start of a word
-  for (;;) {
-    // The words from `at` up to the next run of spaces are copied as they
-    // are, as far as they fit.
-    const std::uint64_t runs_after = runs >> at;
-    const std::size_t piece_end =
-        runs_after != 0 ? at + lowest_bit64(runs_after) : size;
-    const std::size_t room =
-        column <= kLastColumn ? kLastColumn + 1 - column : 0;
-    std::size_t stop = piece_end;
-    if (piece_end - at > room) {
-      // The words that end within reach (room < piece_end - at <= 64), if
-      // any; the word after them cannot fit, so a line break follows.
-      const std::uint64_t within =
-          ((ends >> at) >> 1) & ((std::uint64_t{1} << room) - 1);
-      if (within != 0) {
-        stop = at + 1 + highest_bit(within);
-        copy_over(out + pos, text + at, stop - at);
-        pos += stop - at;
-        out[pos++] = ' ';
-        // Only spaces may follow: then no word is left to break for.
-        const std::uint64_t words_after = (~spaces & in_text) >> stop;
-        if (words_after == 0) {
-          column += stop - at + 1;
-          break;
-        }
-        at = stop + lowest_bit64(words_after);
+      column = advance(column, size);
+      if (*word_end == '\n') {
+        out_.write_text(run, static_cast<std::size_t>(word_end - run));
+        column_ = column;
+        state_ = State::kSpaces;  // the line's end follows
+        return word_end;
       }
-      copy_over(out + pos, line_start_.get(), text_pos_ + 1);
-      pos += text_pos_ + 1;
-      column = text_pos_;
-      // On the fresh line, the words that fit, and at least one.
-      const std::size_t fresh_room =
-          column <= kLastColumn ? kLastColumn + 1 - column : 0;
-      stop = piece_end;
-      if (piece_end - at > fresh_room) {
-        // (A text of 64 bytes has no end bit: its last word ends at size.)
-        const std::uint64_t later_ends = (ends >> at) >> 1;
-        const std::uint64_t fit =
-            later_ends & ((std::uint64_t{1} << fresh_room) - 1);
-        if (fit != 0) {
-          stop = at + 1 + highest_bit(fit);
-        } else if (later_ends != 0) {
-          stop = at + 1 + lowest_bit64(later_ends);
-        } else {
-          stop = size;
-        }
+      // The space after the word; a word right after it stays in the run.
+      column = advance(column, 1);
+      p = word_end + 1;
+      if (p < end && is_word_byte(*p)) {
+        continue;
       }
+      out_.write_text(run, static_cast<std::size_t>(p - run));
+      column_ = column;
+      state_ = State::kSpaces;
+      return p;
     }
-    copy_over(out + pos, text + at, stop - at);
-    pos += stop - at;
-    column += stop - at;
-    if (stop == size) {
-      break;
-    }
-    // A space (or a run of them) after a word becomes one space.
-    out[pos++] = ' ';
-    ++column;
-    const std::uint64_t words_after = (~spaces & in_text) >> stop;
-    if (words_after == 0) {
-      break;
-    }
-    at = stop + lowest_bit64(words_after);
+    out_.write_text(run, static_cast<std::size_t>(p - run));
+    column_ = column;
   }
-  out[pos] = ' ';
-  out[pos + 1] = '\r';
-  out[pos + 2] = '\n';
-  write_pos_ = pos + 1;
-  column_ = column + 1;
-}
-
-void LongLineConversion::append_words(const char* in, const char* end) {
-  // The hot state is kept in locals while the line is converted.
-  std::size_t pos = write_pos_;
-  std::size_t column = column_;
-  char* out = line_;
-  while (in < end) {
-    const char c = *in;
-    // '|' or a line feed where a word would start is dropped.
-    if (c == '\n' || c == '|') {
-      ++in;
-      continue;
-    }
-    // The word (none at a space), up to a space or line feed.
-    const char* word_end = in;
-    while (word_end < end && *word_end != ' ' && *word_end != '\n') {
-      ++word_end;
-    }
-    const auto length = static_cast<std::size_t>(word_end - in);
-    // Room for a line break, the word, a space, and the final space and
-    // CR LF.
-    if (pos + length + text_pos_ + 5 >= capacity_) {
-      write_pos_ = pos;
-      grow(pos + length + text_pos_ + 5);
-      out = line_;
-    }
-    if (length + column > kLastColumn + 1) {
-      copy_over(out + pos, line_start_.get(), text_pos_ + 1);
-      pos += text_pos_ + 1;
-      column = text_pos_;
-    }
-    std::memcpy(out + pos, in, length);
-    pos += length;
-    column += length;
-    in = word_end;
-    // A run of spaces after a word becomes one space.
-    if (in < end && *in == ' ') {
-      do {
-        ++in;
-      } while (in < end && *in == ' ');
-      out[pos++] = ' ';
-      ++column;
-    }
-  }
-  if (pos + 3 >= capacity_) {
-    write_pos_ = pos;
-    grow(pos + 3);
-    out = line_;
-  }
-  out[pos] = ' ';
-  out[pos + 1] = '\r';
-  out[pos + 2] = '\n';
-  write_pos_ = pos + 1;
-  column_ = column + 1;
-}
-
-void LongLineConversion::flush_entry(TextWriter& out) {
-  if (in_writer_ == &out) {
-    // Already in place: nothing was written to `out` since it was begun.
-    out.commit_raw(write_pos_ + 2);
+  // A word the piece ends in, or the rest of one begun in an earlier piece.
+  const char* const word_end = find_word_end(p, end);
+  const auto size = static_cast<std::size_t>(word_end - p);
+  if (word_placed_) {
+    write(p, size);
+  } else if (word_end == end && fits(held_size_ + size, column_)) {
+    // It may still fit: held until its end is known.
+    copy_bytes(held_ + held_size_, p, size);
+    held_size_ += size;
+    return end;
   } else {
-    out.write_raw(long_line());
+    place_word(held_size_ + size, p, size);
+    word_placed_ = true;
   }
-  in_writer_ = nullptr;
+  if (word_end == end) {
+    return end;
+  }
+  word_placed_ = false;
+  if (*word_end == ' ') {
+    write(" ", 1);
+    state_ = State::kSpaces;
+    return word_end + 1;
+  }
+  state_ = State::kSpaces;  // the line's end follows
+  return word_end;
+}
+
+void LongLineConversion::place_word(std::size_t size, const char* rest,
+                                    std::size_t rest_size) {
+  if (!fits(size, column_)) {
+    break_line();
+  }
+  write(held_, held_size_);
+  held_size_ = 0;
+  write(rest, rest_size);
+}
+
+void LongLineConversion::end_entry_line() {
+  held_spaces_ = 0;
+  write(" ", 1);
+}
+
+void LongLineConversion::end_continuation() {
+  if (state_ == State::kWord && !word_placed_) {
+    assert(held_size_ > 0);
+    place_word(held_size_, nullptr, 0);
+  }
+  word_placed_ = false;
+  write(" ", 1);
+}
+
+void LongLineConversion::break_line() {
+  out_.write_text(line_start_, text_pos_);
+  column_ = text_pos_;
+}
+
+void LongLineConversion::flush_entry() {
+  out_.write_text("\n", 1);
   entry_pending_ = false;
+}
+
+void LongLineConversion::write(const char* text, std::size_t size) {
+  out_.write_text(text, size);
+  column_ = advance(column_, size);
 }
 
 }  // namespace dirweave

@@ -5,7 +5,8 @@
 // listing:
 //   byte 0  mark_pos, 2..33
 //   byte 1  text_pos, mark_pos + 1..34
-//   byte 2  the most bytes one read hands out (0: the whole listing at once)
+//   byte 2  the most bytes one read hands out (0: the whole listing at
+//           once); it also sets the size of the reader's buffer
 //   byte 3  where a read failure is injected, as a fraction of the listing
 //           (its top value: no failure)
 //   byte 4  the room the output has, as a fraction of the whole output (low
@@ -41,25 +42,18 @@ void check(bool holds, const char* property) {
   }
 }
 
-struct Outcome {
-  ConvertResult result;
-  bool closed;
-  std::string output;
-};
+using Outcome = dirweave::MemoryOutcome;
 
 Outcome convert(std::string_view listing, int mark_pos, int text_pos,
                 std::size_t block, std::size_t fail_after,
                 std::size_t capacity, bool close_fails) {
   MemorySource source(listing, block, fail_after);
   MemorySink sink(capacity, close_fails);
-  dirweave::TextReader reader(source);
-  dirweave::TextWriter writer(sink);
-  dirweave::LongLineConversion conversion(mark_pos, text_pos);
-  Outcome outcome;
-  outcome.result = dirweave::convert_listing(reader, writer, conversion);
-  outcome.closed = writer.close();
-  outcome.output = sink.data();
-  return outcome;
+  // From the smallest buffer the reader takes to a few kilobytes.
+  dirweave::MemoryBuffers buffers(
+      dirweave::TextReader::kMinBuffer + block % 64 * 61, 2 + block % 97);
+  return dirweave::convert_in_memory(source, sink, buffers, mark_pos,
+                                     text_pos);
 }
 
 // ------------------------------------------------------------ the model

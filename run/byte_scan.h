@@ -1,10 +1,11 @@
 // Helpers for scanning text sixteen bytes at a time, shared by the text-file
 // layer and the long-line conversion.  On x86 they use SSE2; elsewhere (or
 // with DIRWEAVE_NO_SIMD defined) a plain byte loop gives the same results.
-// Every load stays inside the bytes the caller names.
+// Only the compiler's own headers are used, so that they build anywhere.
 #ifndef DIRWEAVE_RUN_BYTE_SCAN_H_
 #define DIRWEAVE_RUN_BYTE_SCAN_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #if !defined(DIRWEAVE_NO_SIMD) && \
@@ -21,38 +22,18 @@
 namespace dirweave {
 
 // Index of the lowest set bit of `bits`, which must not be 0.
-inline unsigned lowest_bit64(std::uint64_t bits) {
+inline unsigned lowest_bit(std::uint32_t bits) {
 #if defined(__GNUC__) || defined(__clang__)
-  return static_cast<unsigned>(__builtin_ctzll(bits));
-#elif defined(_MSC_VER) && defined(_M_X64)
+  return static_cast<unsigned>(__builtin_ctz(bits));
+#elif defined(_MSC_VER)
   unsigned long index;
-  _BitScanForward64(&index, bits);
+  _BitScanForward(&index, bits);
   return static_cast<unsigned>(index);
 #else
   unsigned index = 0;
   while ((bits & 1u) == 0) {
     bits >>= 1;
     ++index;
-  }
-  return index;
-#endif
-}
-
-// Index of the lowest set bit of `bits`, which must not be 0.
-inline unsigned lowest_bit(std::uint32_t bits) { return lowest_bit64(bits); }
-
-// Index of the highest set bit of `bits`, which must not be 0.
-inline unsigned highest_bit(std::uint64_t bits) {
-#if defined(__GNUC__) || defined(__clang__)
-  return 63u - static_cast<unsigned>(__builtin_clzll(bits));
-#elif defined(_MSC_VER) && defined(_M_X64)
-  unsigned long index;
-  _BitScanReverse64(&index, bits);
-  return static_cast<unsigned>(index);
-#else
-  unsigned index = 63;
-  while ((bits >> index) == 0) {
-    --index;
   }
   return index;
 #endif
@@ -132,6 +113,32 @@ class Chunk16 {
   char b_[16];
 #endif
 };
+
+// Byte copies, moves and fills, by the compiler's own routines.
+inline void copy_bytes(char* to, const char* from, std::size_t size) {
+  __builtin_memcpy(to, from, size);
+}
+inline void move_bytes(char* to, const char* from, std::size_t size) {
+  __builtin_memmove(to, from, size);
+}
+inline void fill_bytes(char* to, char c, std::size_t size) {
+  __builtin_memset(to, c, size);
+}
+
+// The first byte in [p, end) that equals `c`, or `end`.  Loads stay inside
+// [p, end).
+inline const char* find_byte(const char* p, const char* end, char c) {
+  for (; end - p >= 16; p += 16) {
+    const std::uint32_t found = Chunk16(p).eq(c);
+    if (found != 0) {
+      return p + lowest_bit(found);
+    }
+  }
+  while (p < end && *p != c) {
+    ++p;
+  }
+  return p;
+}
 
 }  // namespace dirweave
 

@@ -1,3 +1,7 @@
+#include "run/platform.h"
 #include "run/run.h"
 
-int main(int argc, char** argv) { return dirweave::run(argc, argv); }
+int main(int argc, char** argv) {
+  dirweave::platform::start_process();
+  return dirweave::run(argc, argv);
+}

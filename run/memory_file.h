@@ -7,26 +7,32 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "run/byte_stream.h"
+#include "run/run.h"
 #include "run/text_file.h"
 
 namespace dirweave {
 
-// Hands out the bytes of a string, at most `block` bytes a read; after
-// `fail_after` bytes have been handed out, every read fails.
+// Hands out the bytes of a string: `first` bytes with the first read, then
+// at most `block` bytes a read; after `fail_after` bytes have been handed
+// out, every read fails.
 class MemorySource final : public ByteSource {
  public:
   static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
   explicit MemorySource(std::string_view data, std::size_t block = kNever,
-                        std::size_t fail_after = kNever)
-      : data_(data), block_(block), fail_after_(fail_after) {}
+                        std::size_t fail_after = kNever,
+                        std::size_t first = kNever)
+      : data_(data), block_(block), fail_after_(fail_after), first_(first) {}
 
   std::ptrdiff_t read(char* buf, std::size_t size) override {
     if (pos_ >= fail_after_) {
       return -1;
     }
-    std::size_t n = std::min({size, block_, data_.size() - pos_});
+    const std::size_t block = reads_++ == 0 && first_ != kNever ? first_ : block_;
+    std::size_t n = std::min({size, block, data_.size() - pos_});
     if (fail_after_ != kNever) {
       n = std::min(n, fail_after_ - pos_);
     }
@@ -39,11 +45,13 @@ class MemorySource final : public ByteSource {
   std::string_view data_;
   std::size_t block_;
   std::size_t fail_after_;
+  std::size_t first_;
   std::size_t pos_ = 0;
+  std::size_t reads_ = 0;
 };
 
-// Collects what is written in a string; writes beyond `capacity` bytes fail,
-// and so does close() when `close_fails` is set.
+// Collects what is written in a string; writes beyond `capacity` bytes fail
+// (and write nothing), and so does close() when `close_fails` is set.
 class MemorySink final : public ByteSink {
  public:
   explicit MemorySink(std::size_t capacity = static_cast<std::size_t>(-1),
@@ -51,22 +59,62 @@ class MemorySink final : public ByteSink {
       : capacity_(capacity), close_fails_(close_fails) {}
 
   bool write(const char* data, std::size_t size) override {
+    ++writes_;
     if (size > capacity_ - data_.size()) {
       return false;
     }
     data_.append(data, size);
     return true;
   }
-  bool close() override { return !close_fails_; }
+  bool close() override {
+    ++closes_;
+    return !close_fails_;
+  }
 
   // Everything written so far.
   const std::string& data() const { return data_; }
+  // How often write() and close() were called.
+  std::size_t writes() const { return writes_; }
+  std::size_t closes() const { return closes_; }
 
  private:
   std::string data_;
   std::size_t capacity_;
   bool close_fails_;
+  std::size_t writes_ = 0;
+  std::size_t closes_ = 0;
 };
+
+// The buffers of a reader and a writer of the given sizes.
+struct MemoryBuffers {
+  explicit MemoryBuffers(std::size_t read_size = 4096,
+                         std::size_t write_size = 4096)
+      : read(read_size + TextReader::kPadding), write(write_size) {}
+  std::size_t read_size() const { return read.size() - TextReader::kPadding; }
+  std::vector<char> read;
+  std::vector<char> write;
+};
+
+// How a conversion in memory ended.
+struct MemoryOutcome {
+  ConvertResult result;
+  bool closed;  // what close() of the writer said
+  std::string output;
+};
+
+// Converts from `source` to `sink` through a reader and writer in
+// `buffers`, and closes the writer.
+inline MemoryOutcome convert_in_memory(MemorySource& source, MemorySink& sink,
+                                       MemoryBuffers& buffers, int mark_pos,
+                                       int text_pos) {
+  TextReader reader(source, buffers.read.data(), buffers.read_size());
+  TextWriter writer(sink, buffers.write.data(), buffers.write.size());
+  MemoryOutcome outcome;
+  outcome.result = convert_listing(reader, writer, mark_pos, text_pos);
+  outcome.closed = writer.close();
+  outcome.output = sink.data();
+  return outcome;
+}
 
 // `text` with every line feed preceded by a carriage return, as the program
 // writes it.

@@ -1,22 +1,57 @@
 #include "run/run.h"
 
-#include <cstdio>
-#include <new>
-#include <string_view>
+#include "convert/long_line_conversion.h"
+#include "run/platform.h"
 
 namespace dirweave {
 
 namespace {
 
+using platform::Console;
+
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Writes a failure message about `file` to standard error, after whatever
-// standard output still holds, so that a console shows both in order.
-void report_file_error(const char* format, const char* program,
+// Writes the text up to its terminator to the console.
+void say(Console stream, const char* text) {
+  std::size_t size = 0;
+  while (text[size] != '\0') {
+    ++size;
+  }
+  platform::write_console(stream, text, size);
+}
+
+// Writes `value` in decimal, right-aligned in two columns.
+void say_two_columns(Console stream, int value) {
+  char digits[16];
+  char* p = digits + sizeof digits;
+  *--p = '\0';
+  const bool negative = value < 0;
+  // Digit by digit from the last, negative values included.
+  do {
+    const int digit = value % 10;
+    *--p = static_cast<char>('0' + (digit < 0 ? -digit : digit));
+    value /= 10;
+  } while (value != 0);
+  if (negative) {
+    *--p = '-';
+  }
+  if (digits + sizeof digits - 1 - p < 2) {
+    *--p = ' ';
+  }
+  say(stream, p);
+}
+
+// Reports a failure about `file` on standard error:
+// "\n\a<program> <what>: <file>.\n".
+void report_file_error(const char* program, const char* what,
                        const char* file) {
-  std::fflush(stdout);
-  std::fprintf(stderr, format, program, file);
-  std::fflush(stderr);
+  say(Console::kErr, "\n\a");
+  say(Console::kErr, program);
+  say(Console::kErr, " ");
+  say(Console::kErr, what);
+  say(Console::kErr, ": ");
+  say(Console::kErr, file);
+  say(Console::kErr, ".\n");
 }
 
 }  // namespace
@@ -55,54 +90,33 @@ const char* check_settings(int mark_pos, int text_pos) {
 }
 
 void print_usage() {
-  std::printf("\nDIRWEAVE v1.02:\n");
-  std::printf(
+  say(Console::kOut, "\nDIRWEAVE v1.02:\n");
+  say(Console::kOut,
       "    Copy PCBoard DIR files (descriptions) converting them to "
       "long-liners.\n");
-  std::printf("USAGE:\n");
-  std::printf(
+  say(Console::kOut, "USAGE:\n");
+  say(Console::kOut,
       "    DIRWEAVE drv:pathin-file-name drv:pathout-file-name |pos txtpos \n");
-  std::printf("    where  1 < |pos < txtpos <= 34 \n\n");
+  say(Console::kOut, "    where  1 < |pos < txtpos <= 34 \n\n");
 }
 
-ConvertResult convert_listing(TextReader& in, TextWriter& out,
-                              LongLineConversion& conversion) {
-  static_assert(TextReader::kPadding >= LongLineConversion::kLinePadding &&
-                    TextReader::kPadding >= LongLineConversion::kDosPadding,
-                "the reader's bytes carry the padding the conversion reads");
-  std::string_view line;
-  for (;;) {
-    // Most lines are converted straight from the bytes read.
-    const std::size_t taken = conversion.take_dos_lines(in.unread(), out);
-    if (out.failed()) {
-      return ConvertResult::kWriteError;
-    }
-    in.skip(taken);
-    if (!in.read_line(line)) {
-      break;
-    }
-    if (is_entry_line(line)) {
-      if (conversion.entry_pending()) {
-        conversion.flush_entry(out);
-      }
-      conversion.start_entry(line);
-    } else if (conversion.entry_pending()) {
-      conversion.append_padded_continuation(line);
-    } else {
-      out.write_text(line);
-    }
+ConvertResult convert_listing(TextReader& in, TextWriter& out, int mark_pos,
+                              int text_pos) {
+  LongLineConversion conversion(mark_pos, text_pos, out);
+  const char* piece = nullptr;
+  std::size_t size = 0;
+  while (in.read(piece, size)) {
+    conversion.convert(piece, size);
     if (out.failed()) {
       return ConvertResult::kWriteError;
     }
   }
-  // A read error loses the rest of the listing; the pending entry may be
-  // incomplete, so it is not written.
+  // After a read error the rest of the listing is lost; what was written
+  // stays as it is, and the pending entry is not ended.
   if (in.failed()) {
     return ConvertResult::kReadError;
   }
-  if (conversion.entry_pending()) {
-    conversion.flush_entry(out);
-  }
+  conversion.finish();
   return out.failed() ? ConvertResult::kWriteError : ConvertResult::kDone;
 }
 
@@ -110,7 +124,7 @@ int run(int argc, char** argv) {
   const int user_args = argc > 0 ? argc - 1 : 0;
   if (user_args != 4) {
     if (user_args != 0) {
-      std::printf("\nERROR: needs 4 arguments\n");
+      say(Console::kOut, "\nERROR: needs 4 arguments\n");
     }
     print_usage();
     return 1;
@@ -121,63 +135,59 @@ int run(int argc, char** argv) {
   const int mark_pos = parse_setting(argv[3]);
   const int text_pos = parse_setting(argv[4]);
   if (const char* error = check_settings(mark_pos, text_pos)) {
-    std::printf("%s", error);
+    say(Console::kOut, error);
     print_usage();
     return 1;
   }
 
-  std::printf("\nDIRWEAVE IS RUNNING:\n");
-  std::printf("           input = %s, output = %s,\n", in_name, out_name);
-  std::printf("           mark = %2d, text = %2d.\n", mark_pos, text_pos);
+  say(Console::kOut, "\nDIRWEAVE IS RUNNING:\n");
+  say(Console::kOut, "           input = ");
+  say(Console::kOut, in_name);
+  say(Console::kOut, ", output = ");
+  say(Console::kOut, out_name);
+  say(Console::kOut, ",\n           mark = ");
+  say_two_columns(Console::kOut, mark_pos);
+  say(Console::kOut, ", text = ");
+  say_two_columns(Console::kOut, text_pos);
+  say(Console::kOut, ".\n");
 
-  std::unique_ptr<FileSource> in_file = FileSource::open(in_name);
-  if (!in_file) {
-    report_file_error("\n\a%s can't open the INPUT file: %s.\n", program,
-                      in_name);
+  platform::InputFile in_file;
+  if (!in_file.open(in_name)) {
+    report_file_error(program, "can't open the INPUT file", in_name);
     return 1;
   }
-  // Opening the output empties it; if it is the input, the listing is gone.
-  if (in_file->is_same_file(out_name)) {
-    report_file_error("\n\a%s can't write the OUTPUT file over the INPUT "
-                      "file: %s.\n",
-                      program, out_name);
-    return 1;
-  }
-  std::unique_ptr<FileSink> out_file = FileSink::open(out_name);
-  if (!out_file) {
-    report_file_error("\n\a%s can't open the OUTPUT file: %s.\n", program,
-                      out_name);
-    return 1;
+  platform::OutputFile out_file;
+  switch (out_file.open(out_name, in_file)) {
+    case platform::OutputOpen::kOpened:
+      break;
+    case platform::OutputOpen::kIsInput:
+      // Writing it would empty the listing before it is read.
+      report_file_error(program,
+                        "can't write the OUTPUT file over the INPUT file",
+                        out_name);
+      return 1;
+    case platform::OutputOpen::kFailed:
+      report_file_error(program, "can't open the OUTPUT file", out_name);
+      return 1;
   }
 
-  ConvertResult result = ConvertResult::kDone;
-  bool written = false;
-  try {
-    TextReader reader(*in_file);
-    TextWriter writer(*out_file);
-    LongLineConversion conversion(mark_pos, text_pos);
-    result = convert_listing(reader, writer, conversion);
-    in_file->close();
-    written = writer.close();
-  } catch (const std::bad_alloc&) {
-    // A line or an entry too large for the memory there is (an input that
-    // never ends, such as a device, for one).
-    report_file_error("\n\a%s ran out of memory reading the INPUT file: %s.\n",
-                      program, in_name);
-    return 1;
-  }
+  const platform::Buffers buffers = platform::buffers(TextReader::kPadding);
+  TextReader reader(in_file, buffers.read, buffers.read_size);
+  TextWriter writer(out_file, buffers.write, buffers.write_size);
+  const ConvertResult result =
+      convert_listing(reader, writer, mark_pos, text_pos);
+  in_file.close();
+  const bool written = writer.close();
 
   if (result == ConvertResult::kReadError) {
-    report_file_error("\n\a%s can't read the INPUT file: %s.\n", program,
-                      in_name);
+    report_file_error(program, "can't read the INPUT file", in_name);
     return 1;
   }
   if (result == ConvertResult::kWriteError || !written) {
-    report_file_error("\n\a%s can't write the OUTPUT file: %s.\n", program,
-                      out_name);
+    report_file_error(program, "can't write the OUTPUT file", out_name);
     return 1;
   }
-  std::printf("DIRWEAVE IS FINISHED.\n");
+  say(Console::kOut, "DIRWEAVE IS FINISHED.\n");
   return 0;
 }
 

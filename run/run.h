@@ -1,9 +1,8 @@
 // Run control: the command line, its checks, the console messages, and the
-// line loop that hands each input line to the long-line conversion.
+// loop that hands the text of the input listing to the long-line conversion.
 #ifndef DIRWEAVE_RUN_RUN_H_
 #define DIRWEAVE_RUN_RUN_H_
 
-#include "convert/long_line_conversion.h"
 #include "run/text_file.h"
 
 namespace dirweave {
@@ -25,11 +24,14 @@ void print_usage();
 // How a conversion ended.
 enum class ConvertResult { kDone, kReadError, kWriteError };
 
-// Converts the whole listing from `in` to `out`: lines before the first
-// entry line are copied unchanged, each entry is re-wrapped into a long
-// line.  Stops early once a write fails.  Does not close `out`.
-ConvertResult convert_listing(TextReader& in, TextWriter& out,
-                              LongLineConversion& conversion);
+// Converts the whole listing from `in` to `out` with the given settings:
+// lines before the first entry line are copied unchanged, each entry is
+// re-wrapped into a long line.  Stops at the first read error (what was
+// written is then the start of the whole conversion) or once a write has
+// failed.  Does not close `out`.
+// REQUIRES: the settings pass check_settings().
+ConvertResult convert_listing(TextReader& in, TextWriter& out, int mark_pos,
+                              int text_pos);
 
 // Runs the program for the command line `argc`/`argv`; returns the exit
 // status (0 after a completed run, 1 after any error, reported here).

@@ -1,253 +1,125 @@
 // DOS text files: the layer through which the program reads its input
 // listing and writes its output.
 //
-// On disk both files keep the DOS form (CR LF line ends, an optional Ctrl-Z
-// marking the end of the text); the rest of the program sees every line
-// ending in a single line feed, except where it asks for the bytes as read
-// (TextReader::unread()) or puts finished CR LF text straight into the
-// output (TextWriter::write_raw(), raw_space()).  Bytes are never
-// translated to another character set.
+// On disk both files keep the DOS form: lines end with CR LF, and a Ctrl-Z
+// byte may mark the end of the text.  The rest of the program sees text in
+// which every line ends in a single line feed: the reader removes carriage
+// returns wherever they stand and ends the data at the first Ctrl-Z; the
+// writer puts a carriage return before every line feed.  No other byte is
+// changed, and bytes are never translated to another character set.
+//
+// Neither class allocates: each works in a buffer its caller gives it (the
+// platform layer's, or a test's).
 #ifndef DIRWEAVE_RUN_TEXT_FILE_H_
 #define DIRWEAVE_RUN_TEXT_FILE_H_
 
 #include <cstddef>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <string_view>
 
 #include "run/byte_scan.h"
+#include "run/byte_stream.h"
 
 namespace dirweave {
 
-// Where a TextReader gets its bytes from.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Reads up to `size` bytes into `buf`.  Returns the number of bytes read,
-  // 0 at end of data, or -1 after a read error.
-  virtual std::ptrdiff_t read(char* buf, std::size_t size) = 0;
-};
-
-// Where a TextWriter puts its bytes.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  // Writes all `size` bytes of `data`.  Returns false if they could not all
-  // be written.
-  virtual bool write(const char* data, std::size_t size) = 0;
-  // Finishes writing and releases the destination.  Returns false if that
-  // failed (data that was buffered below this sink may be lost).
-  virtual bool close() = 0;
-};
-
-// A ByteSource and ByteSink over one open file, read and written as bytes
-// (a file descriptor on POSIX systems, a C stream elsewhere).
-class FileSource final : public ByteSource {
- public:
-  // Opens `path` for reading.  Returns null if it cannot be opened or is a
-  // directory.
-  static std::unique_ptr<FileSource> open(const char* path);
-  ~FileSource() override;
-  std::ptrdiff_t read(char* buf, std::size_t size) override;
-  // Closes the file now; later reads report end of data.
-  void close();
-  // True if the file at `path` exists and is this same file (by any name,
-  // link or spelling of its path).
-  bool is_same_file(const char* path) const;
-
- private:
-#ifdef _WIN32
-  explicit FileSource(std::FILE* file) : file_(file) {}
-  std::FILE* file_;
-#else
-  explicit FileSource(int fd) : fd_(fd) {}
-  int fd_;  // -1 once closed
-#endif
-};
-
-class FileSink final : public ByteSink {
- public:
-  // Creates `path`, or empties it if it exists.  Returns null on failure, in
-  // which case an existing file is left unchanged.
-  static std::unique_ptr<FileSink> open(const char* path);
-  ~FileSink() override;
-  bool write(const char* data, std::size_t size) override;
-  bool close() override;
-
- private:
-#ifdef _WIN32
-  explicit FileSink(std::FILE* file) : file_(file) {}
-  std::FILE* file_;
-#else
-  explicit FileSink(int fd) : fd_(fd) {}
-  int fd_;  // -1 once closed
-#endif
-};
-
-// Reads a DOS text file line by line.  Carriage returns are removed wherever
-// they stand, a Ctrl-Z byte ends the data, and every other byte (NUL and
-// bytes of 128 or more included) is delivered as it is.  Lines are split only
-// at line feeds, so a line of any length arrives whole.
+// Reads a DOS text file as a stream of pieces of text.
+//
+// A piece is a run of the text's bytes, without carriage returns, in the
+// reader's buffer.  Pieces follow one another in order and cut lines
+// anywhere: one piece may hold many lines, and one line may come in many
+// pieces.  One promise holds at every line start: every line that starts
+// in a piece has its first kLineHead bytes in that piece, or else all of
+// its bytes up to and including its line feed, or (for the last line of a
+// text that does not end with a line feed) all of its bytes.
 class TextReader {
  public:
-  // The number of bytes after the end of each line's view that may be read
-  // (they lie inside the reader's buffer; their values mean nothing).
-  static constexpr std::size_t kPadding = 128;
+  // The bytes of a line's start that are always delivered together.
+  static constexpr std::size_t kLineHead = 29;
+  // The bytes after the end of every piece that may be read; they lie
+  // inside the reader's buffer and their values mean nothing.
+  static constexpr std::size_t kPadding = 64;
+  // The smallest buffer the reader works with.
+  static constexpr std::size_t kMinBuffer = 64;
 
-  explicit TextReader(ByteSource& source);
+  // REQUIRES: `buf` has `size` + kPadding bytes; size >= kMinBuffer.
+  TextReader(ByteSource& source, char* buf, std::size_t size);
 
-  // Stores the next line in `line`, ending with its line feed unless it is
-  // the last line of a file that does not end with one.  The view stays
-  // valid until the next call, and kPadding bytes after it are readable.
-  // Returns false at end of data, and after a read error, in which case a
-  // partly read line is dropped and failed() is true.
-  bool read_line(std::string_view& line) {
-    // Fast path: the line and its CR LF or LF lie in the buffer, with no
-    // other carriage return in it.
-    if (kept_ == scan_) {
-      char* const base = buf_.get();
-      const char* const data_end = base + end_;
-      const char* p = base + scan_;
-      // Loads may run up to 15 bytes past the data, into the padding.
-      for (; p < data_end; p += 16) {
-        const Chunk16 chunk(p);
-        // (byte | 0x10) == 0x1A finds both the line feed (0x0A) and Ctrl-Z.
-        const std::uint32_t stops =
-            chunk.eq_with_bits(0x10, 0x1A) | chunk.eq('\r');
-        if (stops != 0) {
-          p += lowest_bit(stops);
-          break;
-        }
-      }
-      if (p < data_end) {
-        const auto at = static_cast<std::size_t>(p - base);
-        if (*p == '\n') {
-          line = std::string_view(base + start_, at + 1 - start_);
-          start_ = kept_ = scan_ = at + 1;
-          return true;
-        }
-        if (*p == '\r' && p + 1 < data_end && p[1] == '\n') {
-          // The carriage return's place takes the line feed.
-          base[at] = '\n';
-          line = std::string_view(base + start_, at + 1 - start_);
-          start_ = kept_ = scan_ = at + 2;
-          return true;
-        }
-        kept_ = scan_ = at;
-      } else {
-        kept_ = scan_ = end_;
-      }
-      // Everything before the stop belongs to the line as it is.
-    }
-    return read_line_slowly(line);
-  }
-
-  // For a caller that finds some line ends itself: the bytes read so far
-  // that no line has taken yet, carriage returns included, if the next line
-  // begins with the first of them; otherwise (after a dropped carriage
-  // return) an empty view.  kPadding readable bytes follow the view.
-  std::string_view unread() const {
-    return kept_ == start_ && scan_ == start_
-               ? std::string_view(buf_.get() + start_, end_ - start_)
-               : std::string_view(buf_.get() + start_, 0);
-  }
-
-  // Passes over the first `size` bytes of unread(), which the caller has
-  // taken as whole lines.
-  void skip(std::size_t size) { start_ = kept_ = scan_ = start_ + size; }
+  // Sets `data` and `size` to the next piece (size > 0), valid until the
+  // next call.  Returns false at the end of the text (the end of the data
+  // or its first Ctrl-Z) and after a read error; from then on it always
+  // returns false.  A read error drops the bytes read but not yet given.
+  bool read(const char*& data, std::size_t& size);
 
   // True once a read error has ended the data.
   bool failed() const { return failed_; }
 
  private:
-  // read_line() for the cases its fast path leaves: a carriage return that
-  // is not part of a CR LF, a Ctrl-Z, the end of the bytes read so far.
-  bool read_line_slowly(std::string_view& line);
-
-  // Moves the unfinished line to the front of the buffer (growing it for a
-  // long line) and reads the next block of the source after it.  Sets
-  // at_end_, and failed_ after a read error, when the source has nothing
-  // more.
+  // Moves the bytes not yet given (fewer than kLineHead + 1 of them) to the
+  // front of the buffer and reads the next block of the source after them.
+  // Sets at_end_, and failed_ after a read error, when the source has
+  // nothing more.
   void fill();
 
-  // The buffer holds, in this order: the bytes of the next line found so
-  // far, already without carriage returns ([start_, kept_)); a gap left by
-  // removed carriage returns ([kept_, scan_)); and bytes read but not yet
-  // examined ([scan_, end_)).  The buffer has room for kPadding bytes
-  // past capacity_; the kPadding bytes after end_ always hold known values.
+  // The piece [start_, stop): the end of the bytes given so far, cut
+  // before a line that starts less than kLineHead bytes before `stop` and
+  // does not end there.  Returns `stop` if no line is cut.
+  std::size_t cut_line_head(std::size_t stop) const;
+
+  // The buffer holds, in this order: bytes already given; the bytes of the
+  // next piece found so far, free of carriage returns ([start_, scan_));
+  // bytes read but not yet looked at ([scan_, end_)); then kPadding bytes.
   ByteSource& source_;
-  std::unique_ptr<char[]> buf_;
-  std::size_t capacity_;
-  std::size_t start_ = 0;  // first byte of the next line
-  std::size_t kept_ = 0;   // end of that line's bytes found so far
-  std::size_t scan_ = 0;   // first byte not yet examined
-  std::size_t end_ = 0;    // end of the bytes read so far
-  bool at_end_ = false;    // the source has nothing more to give
+  char* const buf_;
+  const std::size_t size_;
+  std::size_t start_ = 0;
+  std::size_t scan_ = 0;
+  std::size_t end_ = 0;
+  bool line_start_ = true;  // the byte at start_ begins a line
+  bool at_end_ = false;     // the source has nothing more to give
   bool failed_ = false;
 };
 
 // Writes a DOS text file: every line feed goes out as CR LF, every other
-// byte unchanged.  Output is buffered and handed to the sink in large blocks.
-// The first failed write is remembered; nothing more is written after it.
+// byte unchanged.  Output is gathered in the buffer and handed to the sink
+// in large blocks.  The first failed write is remembered, and nothing is
+// handed to the sink after it.
 class TextWriter {
  public:
-  explicit TextWriter(ByteSink& sink);
+  // REQUIRES: `buf` has `size` bytes; size >= 2.
+  TextWriter(ByteSink& sink, char* buf, std::size_t size);
 
-  // Writes `text`, each line feed preceded by a carriage return.
-  void write_text(std::string_view text);
-
-  // Writes `bytes` exactly as they are: text whose line ends are already
-  // CR LF.
-  void write_raw(std::string_view bytes) {
-    if (bytes.size() <= capacity_ - used_ && !failed_) {
-      std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
-      used_ += bytes.size();
+  // Writes the `size` bytes at `text`, each line feed preceded by a
+  // carriage return.
+  void write_text(const char* text, std::size_t size) {
+    // Most texts hold no line feed and fit in the buffer as it is.
+    if (size <= size_ - used_ && find_byte(text, text + size, '\n') ==
+                                     text + size) {
+      copy_bytes(buf_ + used_, text, size);
+      used_ += size;
       return;
     }
-    write_raw_slowly(bytes);
+    write_lines(text, size);
   }
 
-  // The bytes past the room raw_space() gives that may be written over
-  // (they lie inside the buffer; they are never written out).
-  static constexpr std::size_t kRawSlack = 64;
-
-  // For a caller that puts bytes straight into the buffer: returns where
-  // they go and sets `room` to how many may go there (at least `wanted`,
-  // after writing out what is buffered if need be), or returns null if the
-  // buffer cannot hold `wanted` bytes.  The bytes count as written once
-  // commit_raw() says so; any other write before that takes their place.
-  char* raw_space(std::size_t wanted, std::size_t& room) {
-    if (capacity_ - used_ < wanted) {
-      flush();
-      if (capacity_ < wanted) {
-        return nullptr;
-      }
-    }
-    room = capacity_ - used_;
-    return buf_.get() + used_;
-  }
-
-  // Counts the first `size` bytes at raw_space() (size <= room) as written.
-  void commit_raw(std::size_t size) { used_ += size; }
-
-  // Writes what is buffered and closes the sink.  Returns false if this or
-  // any earlier write failed.
+  // Hands what is buffered to the sink and closes it.  Returns false if
+  // this or any earlier write failed.
   bool close();
 
   // True once a write has failed.
   bool failed() const { return failed_; }
 
  private:
-  // write_raw() when the bytes do not fit in the buffer as it is.
-  void write_raw_slowly(std::string_view bytes);
+  // write_text() for text with line feeds, or more than the buffer's room.
+  void write_lines(const char* text, std::size_t size);
+
+  // Copies `size` bytes without a line feed into the buffer, handing it to
+  // the sink whenever it is full.
+  void put(const char* text, std::size_t size);
 
   // Hands the buffered bytes to the sink.
   void flush();
 
   ByteSink& sink_;
-  std::unique_ptr<char[]> buf_;
-  std::size_t capacity_;
+  char* const buf_;
+  const std::size_t size_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };

@@ -20,16 +20,54 @@ const std::string kEntry = "FILE.ZIP          512  03-14-92  ";
 // line with the '|' in column 32 and the text from column 34.
 const std::string kCont = std::string(31, ' ') + "| ";
 
-// Converts `listing` in memory with the given settings.
+// Converts `listing` in memory with the given settings, in one read.
 std::string convert(const std::string& listing, int mark_pos, int text_pos) {
   MemorySource source(listing);
   MemorySink sink;
-  TextReader reader(source);
-  TextWriter writer(sink);
-  LongLineConversion conversion(mark_pos, text_pos);
-  EXPECT_EQ(convert_listing(reader, writer, conversion), ConvertResult::kDone);
-  EXPECT_TRUE(writer.close());
-  return sink.data();
+  MemoryBuffers buffers;
+  const MemoryOutcome outcome =
+      convert_in_memory(source, sink, buffers, mark_pos, text_pos);
+  EXPECT_EQ(outcome.result, ConvertResult::kDone);
+  EXPECT_TRUE(outcome.closed);
+  return outcome.output;
+}
+
+// Converts `listing` in every way its bytes may reach the program: reads of
+// several sizes into the smallest buffer and a larger one, and a first
+// read that ends at each byte in turn.  Every way must give `expected`.
+void expect_conversion(const std::string& listing, int mark_pos, int text_pos,
+                       const std::string& expected, const char* name) {
+  struct Way {
+    std::size_t block;
+    std::size_t first;
+    std::size_t buffer;
+  };
+  std::vector<Way> ways;
+  for (const std::size_t buffer : {TextReader::kMinBuffer, std::size_t{4096}}) {
+    for (const std::size_t block : {std::size_t{1}, std::size_t{3},
+                                    std::size_t{16}, MemorySource::kNever}) {
+      ways.push_back({block, MemorySource::kNever, buffer});
+    }
+  }
+  for (std::size_t first = 1; first < listing.size(); ++first) {
+    ways.push_back({MemorySource::kNever, first, 4096});
+  }
+  for (const Way& way : ways) {
+    MemorySource source(listing, way.block, MemorySource::kNever, way.first);
+    MemorySink sink;
+    MemoryBuffers buffers(way.buffer);
+    const MemoryOutcome outcome =
+        convert_in_memory(source, sink, buffers, mark_pos, text_pos);
+    EXPECT_EQ(outcome.result, ConvertResult::kDone);
+    EXPECT_TRUE(outcome.closed);
+    if (outcome.output != expected) {
+      ADD_FAILURE() << name << ": blocks of " << way.block << ", first read "
+                    << way.first << ", buffer " << way.buffer
+                    << "\n--- expected\n" << expected << "\n--- actual\n"
+                    << outcome.output;
+      return;
+    }
+  }
 }
 
 TEST(EntryLineTest, RecognisesTheColumnsOfAFileEntry) {
@@ -56,8 +94,13 @@ TEST(EntryLineTest, RecognisesTheColumnsOfAFileEntry) {
   for (const char c : std::string("az&' \t|\x80\xff\0"s)) {
     cases.push_back({c + tail, false});
   }
+  // A line feed among the first 29 bytes makes a short line, whatever
+  // stands in the columns after it.
+  cases.push_back({"A\n" + kEntry.substr(2) + "Text\n", false});
+  cases.push_back({kEntry.substr(0, 27) + "\n-Text\n", false});
   for (const Case& c : cases) {
-    EXPECT_EQ(is_entry_line(c.line), c.entry) << '"' << c.line << '"';
+    EXPECT_EQ(is_entry_line(c.line.data(), c.line.size()), c.entry)
+        << '"' << c.line << '"';
   }
 }
 
@@ -76,6 +119,22 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
   const std::string w61(61, 'v');
   const std::string dashes(40, '-');
   const std::string huge(600, 'h');
+  // Six words of six letters and a seventh of three: 45 bytes, which end
+  // in column 78 when they start in column 34.
+  const std::string six6 = "cdefgh ijklmn opqrst uvwxyz abcdef ghijkl mno";
+  // 600 words of four letters: the first fills the line after "T ", then
+  // nine to a line, from column 34 to 77 with a space in 78.
+  std::string words600;
+  std::string wrapped600;
+  for (int i = 0; i < 600; ++i) {
+    const std::string word = "w" + std::to_string(100 + i % 900);
+    words600 += (i > 0 ? " " : "") + word;
+    if (i < 8) {
+      wrapped600 += (i > 0 ? " " : "") + word;
+    } else {
+      wrapped600 += ((i - 8) % 9 == 0 ? " \n" + kCont : " ") + word;
+    }
+  }
   const std::vector<ConvertCase> cases = {
       {"the example listing",
        "DOSUTIL.ZIP       512  03-14-92  Handy DOS utilities for the busy\r\n" +
@@ -148,10 +207,30 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + "T abc \n" + kCont + w61 + " \n"},
       {"Ctrl-Z ends the listing", kEntry + "T\n\x1a" + kEntry + "U\n",
        kEntry + "T \n"},
+      {"an entry line ending in many spaces",
+       kEntry + "Text" + std::string(100, ' ') + "\r\n" + kEntry + "U" +
+           std::string(17, ' '),
+       kEntry + "Text \n" + kEntry + "U \n"},
+      {"spaces inside an entry line stay",
+       kEntry + "a" + std::string(40, ' ') + "b  \n", kEntry + "a" +
+           std::string(40, ' ') + "b \n"},
+      {"a 48-byte text that breaks after a short first word",
+       kEntry + std::string(40, 'e') + "\n" + kCont + "ab " + six6 + "\n",
+       kEntry + std::string(40, 'e') + " ab \n" + kCont + six6 + " \n"},
+      {"a line of 600 words wraps line after line",
+       kEntry + "T\n" + kCont + words600 + "\n",
+       kEntry + "T " + wrapped600 + " \n"},
+      {"an entry of one line without a line end", kEntry + "T",
+       kEntry + "T \n"},
+      {"a last continuation line without a line end",
+       kEntry + "T\n" + kCont + "ab  cd", kEntry + "T ab cd \n"},
+      {"lone carriage returns inside words and heads",
+       "FILE.ZIP   \r       512  03-14-92  T\r\n" + kCont + "a\rb c\r\r\n",
+       kEntry + "T ab c \n"},
   };
   for (const ConvertCase& c : cases) {
-    EXPECT_EQ(convert(c.input, c.mark_pos, c.text_pos), to_dos_line_ends(c.output))
-        << c.name;
+    expect_conversion(c.input, c.mark_pos, c.text_pos,
+                      to_dos_line_ends(c.output), c.name);
   }
 }
 
@@ -182,17 +261,17 @@ TEST(LongLineConversionTest, LargeEntryConvertsWhole) {
   EXPECT_EQ(text, expected_text);
 }
 
-TEST(ConvertListingTest, ReadErrorStopsWithoutWritingThePendingEntry) {
+TEST(ConvertListingTest, ReadErrorKeepsWhatWasConverted) {
+  // The output ends inside the entry being read: its entry line is written,
+  // the word whose end was never read is not.
   const std::string listing = "Head\n" + kEntry + "T\n" + kCont + "more\n";
   MemorySource source(listing, 4, listing.size() - 2);
   MemorySink sink;
-  TextReader reader(source);
-  TextWriter writer(sink);
-  LongLineConversion conversion(32, 34);
-  EXPECT_EQ(convert_listing(reader, writer, conversion),
-            ConvertResult::kReadError);
-  writer.close();
-  EXPECT_EQ(sink.data(), "Head\r\n");
+  MemoryBuffers buffers;
+  const MemoryOutcome outcome = convert_in_memory(source, sink, buffers, 32, 34);
+  EXPECT_EQ(outcome.result, ConvertResult::kReadError);
+  EXPECT_TRUE(outcome.closed);
+  EXPECT_EQ(outcome.output, "Head\r\n" + kEntry + "T ");
 }
 
 // A listing cut off by a read failure at any byte, read in blocks of any
@@ -209,14 +288,13 @@ TEST(ConvertListingTest, ReadFailureAtAnyOffsetIsReported) {
          ++fail_after) {
       MemorySource source(listing, block, fail_after);
       MemorySink sink;
-      TextReader reader(source);
-      TextWriter writer(sink);
-      LongLineConversion conversion(32, 34);
-      EXPECT_EQ(convert_listing(reader, writer, conversion),
-                ConvertResult::kReadError)
+      MemoryBuffers buffers(TextReader::kMinBuffer);
+      const MemoryOutcome outcome =
+          convert_in_memory(source, sink, buffers, 32, 34);
+      EXPECT_EQ(outcome.result, ConvertResult::kReadError)
           << "failure after " << fail_after << ", blocks of " << block;
-      EXPECT_TRUE(writer.close());
-      EXPECT_EQ(full.compare(0, sink.data().size(), sink.data()), 0)
+      EXPECT_TRUE(outcome.closed);
+      EXPECT_EQ(full.compare(0, outcome.output.size(), outcome.output), 0)
           << "failure after " << fail_after << ", blocks of " << block;
     }
   }
@@ -231,13 +309,12 @@ TEST(ConvertListingTest, ShortWriteAtAnyOffsetIsReported) {
   for (std::size_t room = 0; room <= full.size(); ++room) {
     MemorySource source(listing);
     MemorySink sink(room);
-    TextReader reader(source);
-    TextWriter writer(sink);
-    LongLineConversion conversion(32, 34);
-    const bool done =
-        convert_listing(reader, writer, conversion) == ConvertResult::kDone;
-    const bool closed = writer.close();
-    EXPECT_EQ(done && closed, room == full.size()) << "room " << room;
+    MemoryBuffers buffers(TextReader::kMinBuffer, 16);
+    const MemoryOutcome outcome =
+        convert_in_memory(source, sink, buffers, 32, 34);
+    EXPECT_EQ(outcome.result == ConvertResult::kDone && outcome.closed,
+              room == full.size())
+        << "room " << room;
   }
 }
 
@@ -248,12 +325,10 @@ TEST(ConvertListingTest, WriteErrorStopsTheConversion) {
   }
   MemorySource source(listing);
   MemorySink sink(1000);
-  TextReader reader(source);
-  TextWriter writer(sink);
-  LongLineConversion conversion(32, 34);
-  EXPECT_EQ(convert_listing(reader, writer, conversion),
-            ConvertResult::kWriteError);
-  EXPECT_FALSE(writer.close());
+  MemoryBuffers buffers;
+  const MemoryOutcome outcome = convert_in_memory(source, sink, buffers, 32, 34);
+  EXPECT_EQ(outcome.result, ConvertResult::kWriteError);
+  EXPECT_FALSE(outcome.closed);
 }
 
 }  // namespace

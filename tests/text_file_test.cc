@@ -12,100 +12,178 @@ namespace {
 
 using namespace std::string_literals;
 
-// Reads every line of `data`, handed out `block` bytes at a time.
-std::vector<std::string> read_all(const std::string& data, std::size_t block) {
-  MemorySource source(data, block);
-  TextReader reader(source);
-  std::vector<std::string> lines;
-  std::string_view line;
-  while (reader.read_line(line)) {
-    lines.emplace_back(line);
-  }
-  EXPECT_FALSE(reader.failed());
-  EXPECT_FALSE(reader.read_line(line)) << "end of data must stay the end";
-  return lines;
-}
-
-struct ReadCase {
-  const char* name;
-  std::string data;
-  std::vector<std::string> lines;
+// The ways the bytes of a file may reach the reader: how many a read hands
+// out, how many the first read hands out, and the reader's buffer.
+struct Way {
+  std::size_t block;
+  std::size_t first;
+  std::size_t buffer;
 };
 
-TEST(TextReaderTest, DeliversLinesWithDosConventionsRemoved) {
-  const std::string long_line(200000, 'x');
-  const std::vector<ReadCase> cases = {
-      {"empty input", "", {}},
-      {"CR LF and LF alike", "AB\r\nCD\nEF\r\n", {"AB\n", "CD\n", "EF\n"}},
-      {"CR anywhere disappears", "A\rB\r\r\nC\r", {"AB\n", "C"}},
-      {"lone CRs only", "\r\r\r", {}},
-      {"no final line feed", "AB\nCD", {"AB\n", "CD"}},
-      {"blank lines", "\n\r\n\n", {"\n", "\n", "\n"}},
-      {"Ctrl-Z ends the data", "AB\r\nC\x1a" "D\r\nEF\r\n", {"AB\n", "C"}},
-      {"Ctrl-Z after a line end", "AB\r\n\x1a\r\nCD\r\n", {"AB\n"}},
-      {"Ctrl-Z first", "\x1a" "AB\n", {}},
-      {"NUL is an ordinary byte", "A\0B\r\nC\n"s, {"A\0B\n"s, "C\n"}},
+std::string describe(const Way& way) {
+  return "blocks of " + std::to_string(way.block) + ", first read " +
+         std::to_string(way.first) + ", buffer " + std::to_string(way.buffer);
+}
+
+// Every way worth trying for `data`: reads of a few sizes into buffers of
+// a few sizes, and a first read that ends at each byte (so that every byte
+// is once the last of a read: inside a word, between CR and LF, inside a
+// line's head, right after a Ctrl-Z).
+std::vector<Way> ways_for(const std::string& data) {
+  std::vector<Way> ways;
+  for (const std::size_t buffer : {TextReader::kMinBuffer, std::size_t{100},
+                                   std::size_t{4096}}) {
+    for (const std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+          std::size_t{29}, MemorySource::kNever}) {
+      ways.push_back({block, MemorySource::kNever, buffer});
+    }
+  }
+  for (std::size_t first = 1; first < data.size(); ++first) {
+    ways.push_back({MemorySource::kNever, first, 4096});
+    ways.push_back({MemorySource::kNever, first, TextReader::kMinBuffer});
+  }
+  return ways;
+}
+
+// Reads all of `data` the given way; checks the promise about line heads
+// for every piece and returns the text, the pieces joined.
+std::string read_all(const std::string& data, const Way& way) {
+  MemorySource source(data, way.block, MemorySource::kNever, way.first);
+  MemoryBuffers buffers(way.buffer);
+  TextReader reader(source, buffers.read.data(), buffers.read_size());
+  std::vector<std::string> pieces;
+  const char* piece = nullptr;
+  std::size_t size = 0;
+  while (reader.read(piece, size)) {
+    EXPECT_GT(size, 0u);
+    pieces.emplace_back(piece, size);
+  }
+  EXPECT_FALSE(reader.failed());
+  EXPECT_FALSE(reader.read(piece, size)) << "the end must stay the end";
+  std::string text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string& p = pieces[i];
+    const bool last = i + 1 == pieces.size();
+    const bool text_at_line_start = text.empty() || text.back() == '\n';
+    for (std::size_t at = 0; at < p.size(); ++at) {
+      const bool line_starts =
+          at == 0 ? text_at_line_start : p[at - 1] == '\n';
+      if (!line_starts) {
+        continue;
+      }
+      const std::size_t lf = p.find('\n', at);
+      const bool whole = lf != std::string::npos || last;
+      EXPECT_TRUE(p.size() - at >= TextReader::kLineHead || whole)
+          << "a line's head is cut at " << text.size() + at << ", "
+          << describe(way);
+    }
+    text += p;
+  }
+  return text;
+}
+
+TEST(TextReaderTest, DeliversTheTextWithDosConventionsRemoved) {
+  const std::string long_line(3000, 'x');
+  const std::string head = "FILE.ZIP          512  03-14-92";
+  const struct {
+    const char* name;
+    std::string data;
+    std::string text;
+  } cases[] = {
+      {"empty input", "", ""},
+      {"CR LF and LF alike", "AB\r\nCD\nEF\r\n", "AB\nCD\nEF\n"},
+      {"CR anywhere disappears", "A\rB\r\r\nC\r", "AB\nC"},
+      {"lone CRs only", "\r\r\r", ""},
+      {"no final line feed", "AB\nCD", "AB\nCD"},
+      {"blank lines", "\n\r\n\n", "\n\n\n"},
+      {"Ctrl-Z ends the data", "AB\r\nC\x1a" "D\r\nEF\r\n", "AB\nC"},
+      {"Ctrl-Z after a line end", "AB\r\n\x1a\r\nCD\r\n", "AB\n"},
+      {"Ctrl-Z first", "\x1a" "AB\n", ""},
+      {"NUL is an ordinary byte", "A\0B\r\nC\n"s, "A\0B\nC\n"s},
       {"high and control bytes kept", "\xb0\xdb\x1c\x0e\t\f\n",
-       {"\xb0\xdb\x1c\x0e\t\f\n"}},
+       "\xb0\xdb\x1c\x0e\t\f\n"},
       {"a line of 511 characters is one line",
-       std::string(511, 'a') + "\r\n", {std::string(511, 'a') + "\n"}},
-      {"a very long line arrives whole", "A\n" + long_line + "\r\nB",
-       {"A\n", long_line + "\n", "B"}},
+       std::string(511, 'a') + "\r\n", std::string(511, 'a') + "\n"},
+      {"a long line", "A\n" + long_line + "\r\nB", "A\n" + long_line + "\nB"},
+      {"carriage returns inside line heads",
+       "\r" + head + "\r\n\rF\rILE\r.ZIP  \r\r  512\n" + head + "\r",
+       head + "\nFILE.ZIP    512\n" + head},
+      {"short lines", "A\nB\r\nC\rD\r\n\r\nE", "A\nB\nCD\n\nE"},
   };
-  for (const ReadCase& c : cases) {
-    for (const std::size_t block : {std::size_t{1}, std::size_t{7},
-                                    MemorySource::kNever}) {
-      EXPECT_EQ(read_all(c.data, block), c.lines)
-          << c.name << ", blocks of " << block;
+  for (const auto& c : cases) {
+    for (const Way& way : ways_for(c.data)) {
+      EXPECT_EQ(read_all(c.data, way), c.text) << c.name << ", "
+                                               << describe(way);
     }
   }
 }
 
 TEST(TextReaderTest, ReadErrorIsNotEndOfData) {
-  // Two whole lines arrive, then the read fails in the middle of the third.
-  MemorySource source("AB\nCD\nEF\n", 2, 7);
-  TextReader reader(source);
-  std::string_view line;
-  ASSERT_TRUE(reader.read_line(line));
-  EXPECT_EQ(line, "AB\n");
-  ASSERT_TRUE(reader.read_line(line));
-  EXPECT_EQ(line, "CD\n");
-  EXPECT_FALSE(reader.read_line(line)) << "the partly read line is dropped";
-  EXPECT_TRUE(reader.failed());
-  EXPECT_FALSE(reader.read_line(line));
+  const std::string data = "AB\r\nCD\r\nFILE.ZIP          512  03-14-92\r\n";
+  for (std::size_t fail_after = 0; fail_after <= data.size(); ++fail_after) {
+    MemorySource source(data, 3, fail_after);
+    MemoryBuffers buffers(TextReader::kMinBuffer);
+    TextReader reader(source, buffers.read.data(), buffers.read_size());
+    std::string text;
+    const char* piece = nullptr;
+    std::size_t size = 0;
+    while (reader.read(piece, size)) {
+      text.append(piece, size);
+    }
+    EXPECT_TRUE(reader.failed()) << "failure after " << fail_after;
+    EXPECT_FALSE(reader.read(piece, size));
+    const std::string full = "AB\nCD\nFILE.ZIP          512  03-14-92\n";
+    EXPECT_EQ(full.compare(0, text.size(), text), 0)
+        << "what came before a failure is the start of the text";
+  }
 }
 
 TEST(TextWriterTest, WritesDosLineEndsAndKeepsEveryOtherByte) {
-  MemorySink sink;
-  TextWriter writer(sink);
-  writer.write_text("AB\n");
-  writer.write_text("\n");
-  writer.write_text("C\0\xff\x1a"s);
-  writer.write_text("D\nE");
-  const std::string big(300000, 'z');
-  writer.write_text(big + "\n");
-  ASSERT_TRUE(writer.close());
-  EXPECT_EQ(sink.data(), "AB\r\n\r\nC\0\xff\x1a" "D\r\nE"s + big + "\r\n");
+  for (const std::size_t buffer : {std::size_t{2}, std::size_t{3},
+                                   std::size_t{4096}}) {
+    MemorySink sink;
+    MemoryBuffers buffers(TextReader::kMinBuffer, buffer);
+    TextWriter writer(sink, buffers.write.data(), buffers.write.size());
+    const std::vector<std::string> texts = {"AB\n", "\n", "C\0\xff\x1a"s,
+                                            "D\nE", std::string(300, 'z'),
+                                            "\n\n"};
+    for (const std::string& text : texts) {
+      writer.write_text(text.data(), text.size());
+    }
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(sink.data(), "AB\r\n\r\nC\0\xff\x1a" "D\r\nE"s +
+                               std::string(300, 'z') + "\r\n\r\n")
+        << "buffer " << buffer;
+  }
 }
 
-TEST(TextWriterTest, FailedWriteIsRememberedAndReported) {
+TEST(TextWriterTest, NothingIsWrittenAfterTheFirstFailedWrite) {
+  // The buffer is handed over 64 bytes at a time: 15 such writes fit, the
+  // 16th fails, and no other write follows it.
   MemorySink sink(1000);
-  TextWriter writer(sink);
+  MemoryBuffers buffers(TextReader::kMinBuffer, 64);
+  TextWriter writer(sink, buffers.write.data(), buffers.write.size());
   const std::string line(99, 'x');
-  for (int i = 0; i < 5000; ++i) {
-    writer.write_text(line + "\n");
+  for (int i = 0; i < 50; ++i) {
+    writer.write_text(line.data(), line.size());
+    EXPECT_EQ(writer.failed(), sink.writes() == 16);
   }
-  EXPECT_TRUE(writer.failed());
+  EXPECT_EQ(sink.writes(), 16u);
+  EXPECT_EQ(sink.data(), std::string(960, 'x'));
   EXPECT_FALSE(writer.close());
-  EXPECT_LE(sink.data().size(), 1000u);
+  EXPECT_EQ(sink.writes(), 16u);
+  EXPECT_EQ(sink.closes(), 1u) << "the sink is closed all the same";
 }
 
 TEST(TextWriterTest, FailedCloseIsReported) {
   MemorySink sink(static_cast<std::size_t>(-1), true);
-  TextWriter writer(sink);
-  writer.write_text("AB\n");
+  MemoryBuffers buffers;
+  TextWriter writer(sink, buffers.write.data(), buffers.write.size());
+  writer.write_text("AB\n", 3);
   EXPECT_FALSE(writer.failed()) << "the bytes are still buffered";
   EXPECT_FALSE(writer.close());
+  EXPECT_EQ(sink.data(), "AB\r\n");
 }
 
 }  // namespace

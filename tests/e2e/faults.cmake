@@ -39,13 +39,12 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
     ARGS /dev/null out.lng 32 34)
 endif()
 
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING
-   AND NOT "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-fsanitize")
-  # An input that never ends holds one line that outgrows the memory the
-  # program may have (here 256 MiB of address space): it says so and fails.
-  # Sanitizer builds need far more address space, so they skip this case.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+  # An input that never ends, a line of NUL bytes with no line end, is
+  # converted in the same memory until the output can take no more (here a
+  # file size limit of a few megabytes): that write error is reported.
   dirweave_e2e(input_without_end STATUS 1 STDOUT start.txt
-    STDERR out_of_memory.txt FILES out.lng=empty.txt
-    WRAPPER sh -c "ulimit -v 262144 && exec \"$0\" \"$@\""
+    STDERR cant_write_output.txt
+    WRAPPER sh -c "ulimit -f 4096 && exec \"$0\" \"$@\""
     ARGS /dev/zero out.lng 32 34)
 endif()

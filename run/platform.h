@@ -1,0 +1,91 @@
+// The platform layer: everything the program needs of the operating system
+// (the console, the two files, the process's start and its memory) behind
+// one small interface.  There is one implementation for each kind of system
+// (platform_posix.cc, platform_windows.cc); everything above this header is
+// the same code everywhere and includes no operating-system header.
+#ifndef DIRWEAVE_RUN_PLATFORM_H_
+#define DIRWEAVE_RUN_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "run/byte_stream.h"
+
+namespace dirweave {
+namespace platform {
+
+// Called first thing: opens the null device on any of the three standard
+// streams that is closed (so that no file the program opens takes the
+// console's place), and makes a write to a pipe whose reader has gone fail
+// as an ordinary write error rather than end the process.
+void start_process();
+
+enum class Console { kOut, kErr };
+
+// Writes the `size` bytes of `text` to standard output or standard error at
+// once (nothing is held back), each line feed as the console's line end
+// (CR LF on Windows).  A console that cannot be written is ignored.
+void write_console(Console stream, const char* text, std::size_t size);
+
+// The memory of the text-file layer: a read buffer of `read_size` bytes
+// followed by `read_padding` more, and a write buffer of `write_size`
+// bytes.  Sized for this platform, the same for the whole run.
+struct Buffers {
+  char* read;
+  std::size_t read_size;
+  std::size_t read_padding;
+  char* write;
+  std::size_t write_size;
+};
+
+// Gives the buffers.  REQUIRES: called once.
+Buffers buffers(std::size_t read_padding);
+
+// The input file, read as bytes.
+class InputFile final : public ByteSource {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Opens `path` for reading.  Returns false if it cannot be opened or is a
+  // directory.
+  bool open(const char* path);
+  std::ptrdiff_t read(char* buf, std::size_t size) override;
+  // Closes the file; later reads report end of data.
+  void close();
+
+ private:
+  friend class OutputFile;
+  std::intptr_t handle_ = -1;
+};
+
+enum class OutputOpen { kOpened, kFailed, kIsInput };
+
+// The output file, written as bytes.
+class OutputFile final : public ByteSink {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Opens `path` for writing, creating it if need be, and compares the file
+  // it opened with the one `input` has open: if they are the same file (by
+  // any name, path or link) it is closed untouched and kIsInput returned.
+  // Only then is a regular file emptied; a device or a pipe is not.
+  // Returns kFailed if it cannot be opened (an existing file is then left
+  // unchanged).  REQUIRES: `input` is open.
+  OutputOpen open(const char* path, const InputFile& input);
+  bool write(const char* data, std::size_t size) override;
+  bool close() override;
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+}  // namespace platform
+}  // namespace dirweave
+
+#endif  // DIRWEAVE_RUN_PLATFORM_H_

@@ -1,0 +1,230 @@
+// The platform layer on Windows: the files are Win32 handles, and the
+// console is written through the standard handles with CR LF line ends.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "run/platform.h"
+
+namespace dirweave {
+namespace platform {
+
+namespace {
+
+// No single ReadFile or WriteFile asks for more than this (its count is a
+// DWORD).
+constexpr std::size_t kMaxIo = std::size_t{1} << 30;
+
+constexpr std::size_t kReadSize = std::size_t{256} * 1024;
+constexpr std::size_t kReadSpare = 256;  // the most padding given
+constexpr std::size_t kWriteSize = std::size_t{256} * 1024;
+
+alignas(64) char read_memory[kReadSize + kReadSpare];
+alignas(64) char write_memory[kWriteSize];
+
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE handle_of(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
+
+bool is_valid(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+// Writes all `size` bytes of `data` to `handle`, again after a partial
+// write.  Returns false on an error or a write of nothing.
+bool write_all(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const auto chunk = static_cast<DWORD>(size < kMaxIo ? size : kMaxIo);
+    DWORD wrote = 0;
+    if (WriteFile(handle, data, chunk, &wrote, nullptr) == 0 || wrote == 0) {
+      return false;
+    }
+    data += wrote;
+    size -= wrote;
+  }
+  return true;
+}
+
+}  // namespace
+
+void start_process() {
+  // The C runtime's descriptors 0 to 2 (_get_osfhandle gives -2 for one
+  // with no stream behind it)...
+  for (int fd = 0; fd <= 2; ++fd) {
+    const std::intptr_t os_handle = _get_osfhandle(fd);
+    if (os_handle != -1 && os_handle != -2) {
+      continue;
+    }
+    const int null_fd = _open("NUL", _O_RDWR);
+    if (null_fd >= 0 && null_fd != fd) {
+      _dup2(null_fd, fd);
+      _close(null_fd);
+    }
+  }
+  // ...and the standard handles, which the console is written through.
+  // A write to a pipe with no reader fails by itself here (ERROR_NO_DATA).
+  for (const DWORD id :
+       {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (is_valid(GetStdHandle(id))) {
+      continue;
+    }
+    HANDLE null_handle =
+        CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    if (null_handle != INVALID_HANDLE_VALUE) {
+      SetStdHandle(id, null_handle);
+    }
+  }
+}
+
+void write_console(Console stream, const char* text, std::size_t size) {
+  HANDLE handle = GetStdHandle(stream == Console::kOut ? STD_OUTPUT_HANDLE
+                                                       : STD_ERROR_HANDLE);
+  if (!is_valid(handle)) {
+    return;
+  }
+  // The text goes out in pieces, each line feed made CR LF; nowhere to
+  // report a console that cannot be written.
+  char piece[1024];
+  std::size_t used = 0;
+  for (const char* const end = text + size; text != end; ++text) {
+    if (used + 2 > sizeof piece) {
+      if (!write_all(handle, piece, used)) {
+        return;
+      }
+      used = 0;
+    }
+    if (*text == '\n') {
+      piece[used++] = '\r';
+    }
+    piece[used++] = *text;
+  }
+  write_all(handle, piece, used);
+}
+
+Buffers buffers(std::size_t read_padding) {
+  assert(read_padding <= kReadSpare);
+  if (read_padding > kReadSpare) {
+    read_padding = kReadSpare;
+  }
+  return Buffers{read_memory, kReadSize, read_padding, write_memory,
+                 kWriteSize};
+}
+
+// ---------------------------------------------------------------- input
+
+InputFile::~InputFile() { close(); }
+
+bool InputFile::open(const char* path) {
+  close();
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open; the
+  // attributes are checked all the same.
+  HANDLE handle =
+      CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) == FILE_TYPE_DISK &&
+      (GetFileInformationByHandle(handle, &info) == 0 ||
+       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+    CloseHandle(handle);
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(handle);
+  return true;
+}
+
+std::ptrdiff_t InputFile::read(char* buf, std::size_t size) {
+  if (handle_ == -1) {
+    return 0;
+  }
+  const auto chunk = static_cast<DWORD>(size < kMaxIo ? size : kMaxIo);
+  DWORD got = 0;
+  if (ReadFile(handle_of(handle_), buf, chunk, &got, nullptr) == 0) {
+    // A pipe whose writer has closed it is at its end.
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+void InputFile::close() {
+  if (handle_ != -1) {
+    CloseHandle(handle_of(handle_));
+    handle_ = -1;
+  }
+}
+
+// ---------------------------------------------------------------- output
+
+OutputFile::~OutputFile() { close(); }
+
+OutputOpen OutputFile::open(const char* path, const InputFile& input) {
+  close();
+  // Opened without truncating: the file is emptied only once it is known
+  // not to be the input, so nothing can change between the check and the
+  // open.  A directory does not open for writing.
+  HANDLE handle = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return OutputOpen::kFailed;
+  }
+  HANDLE in_handle = handle_of(input.handle_);
+  const bool on_disk = GetFileType(handle) == FILE_TYPE_DISK;
+  // Compared by volume and file index.  Two files on disk whose identity is
+  // unknown might be one, and the output is then not emptied.
+  BY_HANDLE_FILE_INFORMATION out_info{};
+  BY_HANDLE_FILE_INFORMATION in_info{};
+  const bool known = input.handle_ != -1 &&
+                     GetFileInformationByHandle(handle, &out_info) != 0 &&
+                     GetFileInformationByHandle(in_handle, &in_info) != 0;
+  if (!known && on_disk &&
+      (input.handle_ == -1 || GetFileType(in_handle) == FILE_TYPE_DISK)) {
+    CloseHandle(handle);
+    return OutputOpen::kFailed;
+  }
+  if (known && out_info.dwVolumeSerialNumber == in_info.dwVolumeSerialNumber &&
+      out_info.nFileIndexHigh == in_info.nFileIndexHigh &&
+      out_info.nFileIndexLow == in_info.nFileIndexLow) {
+    CloseHandle(handle);
+    return OutputOpen::kIsInput;
+  }
+  // Only a file on disk is emptied; NUL and the console are character
+  // devices.
+  if (on_disk &&
+      (SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0 ||
+       SetEndOfFile(handle) == 0)) {
+    CloseHandle(handle);
+    return OutputOpen::kFailed;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(handle);
+  return OutputOpen::kOpened;
+}
+
+bool OutputFile::write(const char* data, std::size_t size) {
+  return handle_ != -1 && write_all(handle_of(handle_), data, size);
+}
+
+bool OutputFile::close() {
+  if (handle_ == -1) {
+    return false;
+  }
+  const bool closed = CloseHandle(handle_of(handle_)) != 0;
+  handle_ = -1;
+  return closed;
+}
+
+}  // namespace platform
+}  // namespace dirweave
