@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "run/byte_scan.h"
 #include "run/text_file.h"
 
 namespace dirweave {
@@ -43,10 +44,15 @@ bool is_entry_line(const char* line, std::size_t size);
 
 class LongLineConversion {
  public:
-  // REQUIRES: 2 <= mark_pos < text_pos <= 34.
-  LongLineConversion(int mark_pos, int text_pos, TextWriter& out);
+  // The least memory the conversion gathers its output in.
+  static constexpr std::size_t kMinBuffer = 128;
 
-  // Converts the next `size` bytes of the text, writing what is final to
+  // Writes to `out`, gathering what it writes in the `size` bytes at `buf`
+  // first.  REQUIRES: 2 <= mark_pos < text_pos <= 34; size >= kMinBuffer.
+  LongLineConversion(int mark_pos, int text_pos, TextWriter& out, char* buf,
+                     std::size_t size);
+
+  // Converts the next `size` bytes of the text, and hands what is final to
   // the writer.
   // REQUIRES: every line that starts in the piece has its first
   // kEntryLineHead bytes in it, or all of its bytes up to its line feed or
@@ -81,6 +87,11 @@ class LongLineConversion {
   const char* append_continuation(const char* p, const char* end);
   const char* copy_line(const char* p, const char* end);
 
+  // append_continuation() in a line's prefix, or at the start of a word:
+  // takes the words and lines that follow, as long as they are plain
+  // continuation text.  Returns where it stopped, the state telling why.
+  const char* take_lines(const char* p, const char* end);
+
   // append_continuation() in a word: returns where the word ended (at the
   // space after it, or its line feed) or the end of the piece.
   const char* take_word(const char* p, const char* end);
@@ -108,11 +119,36 @@ class LongLineConversion {
   // Writes `size` bytes of text and advances the column by as many.
   void write(const char* text, std::size_t size);
 
+  // Adds `size` bytes to the output gathered.  REQUIRES: 16 bytes after
+  // them are readable (the reader's padding, or that of the conversion's
+  // own bytes).
+  void emit(const char* text, std::size_t size) {
+    if (size <= gather_room_ - gathered_) {
+      for (std::size_t i = 0; i < size; i += 16) {
+        Chunk16(text + i).store(gather_ + gathered_ + i);
+      }
+      gathered_ += size;
+      return;
+    }
+    emit_slowly(text, size);
+  }
+
+  // emit() when the bytes do not fit in the room left.
+  void emit_slowly(const char* text, std::size_t size);
+
+  // Hands the output gathered to the writer.
+  void hand_over();
+
   TextWriter& out_;
+  // The output gathered: gathered_ bytes at gather_, which has room for
+  // gather_room_ and 16 bytes more for the last store of emit().
+  char* const gather_;
+  const std::size_t gather_room_;
+  std::size_t gathered_ = 0;
   const std::size_t text_pos_;
   // What a line break writes: a line feed, then the next physical line up
-  // to column text_pos (text_pos bytes in all).
-  char line_start_[40];
+  // to column text_pos (text_pos bytes in all); then 16 readable bytes.
+  char line_start_[34 + 16];
   State state_ = State::kLineStart;
   bool entry_pending_ = false;
   // Column of the next byte written in the current physical line; it stops
@@ -122,7 +158,7 @@ class LongLineConversion {
   std::uint64_t held_spaces_ = 0;
   // The start of a word whose end is not yet known, while it may still fit
   // on its line (once it cannot, it is written as it comes).
-  char held_[kLastColumn + 1];
+  char held_[kLastColumn + 1 + 16];  // and 16 readable bytes
   std::size_t held_size_ = 0;
   bool word_placed_ = false;  // the current word's line is decided
 };

@@ -39,6 +39,17 @@ inline unsigned lowest_bit(std::uint32_t bits) {
 #endif
 }
 
+// Index of the lowest set bit of `bits`, which must not be 0.
+inline unsigned lowest_bit64(std::uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+#else
+  const auto low = static_cast<std::uint32_t>(bits);
+  return low != 0 ? lowest_bit(low)
+                  : 32 + lowest_bit(static_cast<std::uint32_t>(bits >> 32));
+#endif
+}
+
 // Sixteen consecutive bytes, loaded once and compared with single bytes.
 class Chunk16 {
  public:

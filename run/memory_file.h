@@ -85,14 +85,18 @@ class MemorySink final : public ByteSink {
   std::size_t closes_ = 0;
 };
 
-// The buffers of a reader and a writer of the given sizes.
+// The buffers of a reader, a writer and a conversion of the given sizes.
 struct MemoryBuffers {
   explicit MemoryBuffers(std::size_t read_size = 4096,
-                         std::size_t write_size = 4096)
-      : read(read_size + TextReader::kPadding), write(write_size) {}
+                         std::size_t write_size = 4096,
+                         std::size_t gather_size = 1024)
+      : read(read_size + TextReader::kPadding),
+        write(write_size),
+        gather(gather_size) {}
   std::size_t read_size() const { return read.size() - TextReader::kPadding; }
   std::vector<char> read;
   std::vector<char> write;
+  std::vector<char> gather;
 };
 
 // How a conversion in memory ended.
@@ -110,7 +114,8 @@ inline MemoryOutcome convert_in_memory(MemorySource& source, MemorySink& sink,
   TextReader reader(source, buffers.read.data(), buffers.read_size());
   TextWriter writer(sink, buffers.write.data(), buffers.write.size());
   MemoryOutcome outcome;
-  outcome.result = convert_listing(reader, writer, mark_pos, text_pos);
+  outcome.result = convert_listing(reader, writer, mark_pos, text_pos,
+                                   buffers.gather.data(), buffers.gather.size());
   outcome.closed = writer.close();
   outcome.output = sink.data();
   return outcome;

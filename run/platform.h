@@ -27,15 +27,18 @@ enum class Console { kOut, kErr };
 // (CR LF on Windows).  A console that cannot be written is ignored.
 void write_console(Console stream, const char* text, std::size_t size);
 
-// The memory of the text-file layer: a read buffer of `read_size` bytes
-// followed by `read_padding` more, and a write buffer of `write_size`
-// bytes.  Sized for this platform, the same for the whole run.
+// The program's memory: a read buffer of `read_size` bytes followed by
+// `read_padding` more, a write buffer of `write_size` bytes, and the
+// `gather_size` bytes in which the conversion gathers its output.  Sized
+// for this platform, the same for the whole run.
 struct Buffers {
   char* read;
   std::size_t read_size;
   std::size_t read_padding;
   char* write;
   std::size_t write_size;
+  char* gather;
+  std::size_t gather_size;
 };
 
 // Gives the buffers.  REQUIRES: called once.

@@ -34,6 +34,8 @@ constexpr std::size_t kWriteSize = std::size_t{256} * 1024;
 
 alignas(64) char read_memory[kReadSize + kReadSpare];
 alignas(64) char write_memory[kWriteSize];
+constexpr std::size_t kGatherSize = std::size_t{16} * 1024;
+alignas(64) char gather_memory[kGatherSize];
 
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -88,8 +90,8 @@ Buffers buffers(std::size_t read_padding) {
   if (read_padding > kReadSpare) {
     read_padding = kReadSpare;
   }
-  return Buffers{read_memory, kReadSize, read_padding, write_memory,
-                 kWriteSize};
+  return Buffers{read_memory,  kReadSize,   read_padding, write_memory,
+                 kWriteSize,   gather_memory, kGatherSize};
 }
 
 // ---------------------------------------------------------------- input

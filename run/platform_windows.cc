@@ -29,6 +29,8 @@ constexpr std::size_t kWriteSize = std::size_t{256} * 1024;
 
 alignas(64) char read_memory[kReadSize + kReadSpare];
 alignas(64) char write_memory[kWriteSize];
+constexpr std::size_t kGatherSize = std::size_t{16} * 1024;
+alignas(64) char gather_memory[kGatherSize];
 
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -118,8 +120,8 @@ Buffers buffers(std::size_t read_padding) {
   if (read_padding > kReadSpare) {
     read_padding = kReadSpare;
   }
-  return Buffers{read_memory, kReadSize, read_padding, write_memory,
-                 kWriteSize};
+  return Buffers{read_memory,  kReadSize,   read_padding, write_memory,
+                 kWriteSize,   gather_memory, kGatherSize};
 }
 
 // ---------------------------------------------------------------- input

@@ -101,8 +101,9 @@ void print_usage() {
 }
 
 ConvertResult convert_listing(TextReader& in, TextWriter& out, int mark_pos,
-                              int text_pos) {
-  LongLineConversion conversion(mark_pos, text_pos, out);
+                              int text_pos, char* gather,
+                              std::size_t gather_size) {
+  LongLineConversion conversion(mark_pos, text_pos, out, gather, gather_size);
   const char* piece = nullptr;
   std::size_t size = 0;
   while (in.read(piece, size)) {
@@ -175,7 +176,8 @@ int run(int argc, char** argv) {
   TextReader reader(in_file, buffers.read, buffers.read_size);
   TextWriter writer(out_file, buffers.write, buffers.write_size);
   const ConvertResult result =
-      convert_listing(reader, writer, mark_pos, text_pos);
+      convert_listing(reader, writer, mark_pos, text_pos, buffers.gather,
+                      buffers.gather_size);
   in_file.close();
   const bool written = writer.close();
 

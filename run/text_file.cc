@@ -11,17 +11,36 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = 26;
 
-// The first carriage return or Ctrl-Z in [p, end), or `end`.  Loads may run
-// up to 15 bytes past `end`.
-const char* find_cr_or_ctrl_z(const char* p, const char* end) {
-  for (; p < end; p += 16) {
-    const std::uint32_t found = Chunk16(p).eq_either(kCr, kCtrlZ);
-    if (found != 0) {
-      p += lowest_bit(found);
-      return p < end ? p : end;
+// Copies the `size` bytes at `in` to `out`, each line feed preceded by a
+// carriage return; returns the end of what was written.  `out` has room
+// for 2 * size bytes.
+char* copy_with_crlf(char* out, const char* in, std::size_t size) {
+  const char* const end = in + size;
+  // A chunk is stored whole, and the part after its first line feed is
+  // written over by the next step; since out - in only grows, the stores
+  // stay inside the room for 2 * size bytes.
+  while (end - in >= 16) {
+    const Chunk16 chunk(in);
+    chunk.store(out);
+    const std::uint32_t lf = chunk.eq('\n');
+    if (lf == 0) {
+      in += 16;
+      out += 16;
+      continue;
     }
+    const unsigned i = lowest_bit(lf);
+    out[i] = '\r';
+    out[i + 1] = '\n';
+    in += i + 1;
+    out += i + 2;
   }
-  return end;
+  for (; in < end; ++in) {
+    if (*in == '\n') {
+      *out++ = '\r';
+    }
+    *out++ = *in;
+  }
+  return out;
 }
 
 }  // namespace
@@ -51,64 +70,16 @@ bool TextReader::read(const char*& data, std::size_t& size) {
     if (failed_) {
       return false;
     }
-    const char* const found = find_cr_or_ctrl_z(buf_ + scan_, buf_ + end_);
-    std::size_t stop = static_cast<std::size_t>(found - buf_);
-    if (stop < end_ && *found == kCtrlZ) {
-      // The text ends here, whatever follows.
-      end_ = stop;
-      at_end_ = true;
-    }
-    std::size_t piece_end = 0;
-    std::size_t next = 0;
-    if (stop >= end_) {
-      // Everything read is clean: give it, but for a short line head that
-      // more data may complete.
-      scan_ = end_;
-      piece_end = at_end_ ? end_ : cut_line_head(end_);
-      next = piece_end;
-    } else if (stop + 1 < end_ && buf_[stop + 1] == '\n') {
-      // CR LF: the line ends, its carriage return's place taking the line
-      // feed.
-      buf_[stop] = '\n';
-      piece_end = stop + 1;
-      next = stop + 2;
-    } else if (stop + 1 == end_ && !at_end_) {
-      // Whether a line feed follows this carriage return is not known yet.
-      scan_ = stop;
-      piece_end = cut_line_head(stop);
-      next = piece_end;
-    } else {
-      // A carriage return on its own is dropped.  If it stands in a line's
-      // head, the head is moved up over it, so that it stays whole.
-      const std::size_t head = cut_line_head(stop);
-      if (head < stop) {
-        move_bytes(buf_ + head + 1, buf_ + head, stop - head);
-        scan_ = stop + 1;
-        if (head == start_) {
-          start_ = head + 1;
-          continue;
-        }
-        piece_end = head;
-        next = head + 1;
-      } else {
-        piece_end = stop;
-        next = stop + 1;
-      }
-    }
+    clean();
+    // Everything read is clean now: it is given, but for a short line head
+    // that more data may complete.
+    const std::size_t piece_end = at_end_ ? clean_ : cut_line_head(clean_);
     if (piece_end > start_) {
       data = buf_ + start_;
       size = piece_end - start_;
       line_start_ = buf_[piece_end - 1] == '\n';
-      start_ = next;
-      if (scan_ < next) {
-        scan_ = next;
-      }
+      start_ = piece_end;
       return true;
-    }
-    if (next > start_) {
-      // Only a dropped carriage return: nothing to give yet.
-      start_ = scan_ = next;
-      continue;
     }
     if (at_end_) {
       return false;
@@ -117,15 +88,60 @@ bool TextReader::read(const char*& data, std::size_t& size) {
   }
 }
 
+void TextReader::clean() {
+  char* out = buf_ + clean_;
+  const char* in = buf_ + raw_;
+  const char* end = buf_ + end_;
+  while (in < end) {
+    // Loads and stores may run up to 15 bytes past the data, into the
+    // padding; a store never reaches bytes not yet loaded.
+    const Chunk16 chunk(in);
+    const std::uint32_t stops = chunk.eq_either(kCr, kCtrlZ);
+    if (stops == 0) {
+      chunk.store(out);
+      in += 16;
+      out += 16;
+      continue;
+    }
+    const unsigned clean = lowest_bit(stops);
+    if (in + clean >= end) {
+      chunk.store(out);
+      in += 16;
+      out += 16;
+      break;
+    }
+    // The clean bytes move up over the gap; once it is as wide as a chunk,
+    // the chunk's store reaches no byte still to be loaded.
+    if (in - out >= 16) {
+      chunk.store(out);
+    } else {
+      move_bytes(out, in, clean);
+    }
+    in += clean;
+    out += clean;
+    if (*in == kCtrlZ) {
+      // The text ends here, whatever follows.
+      end = in;
+      at_end_ = true;
+      break;
+    }
+    ++in;  // a carriage return, dropped wherever it stands
+  }
+  if (in > end) {
+    // The last chunk ran past the data.
+    out -= in - end;
+  }
+  clean_ = static_cast<std::size_t>(out - buf_);
+  raw_ = end_ = static_cast<std::size_t>(end - buf_);
+}
+
 void TextReader::fill() {
-  // What is left is a short line head, perhaps with a carriage return after
-  // it; it moves to the front.
-  const std::size_t kept = end_ - start_;
-  assert(kept <= kLineHead + 1);
+  // What is left is a short line head; it moves to the front.
+  const std::size_t kept = clean_ - start_;
+  assert(kept < kLineHead && raw_ == end_);
   move_bytes(buf_, buf_ + start_, kept);
-  scan_ -= start_;
   start_ = 0;
-  end_ = kept;
+  clean_ = raw_ = end_ = kept;
   const std::ptrdiff_t got = source_.read(buf_ + end_, size_ - end_);
   if (got < 0) {
     failed_ = true;
@@ -146,28 +162,17 @@ TextWriter::TextWriter(ByteSink& sink, char* buf, std::size_t size)
   assert(size >= 2);
 }
 
-void TextWriter::write_lines(const char* text, std::size_t size) {
-  const char* const end = text + size;
-  for (;;) {
-    const char* const lf = find_byte(text, end, '\n');
-    put(text, static_cast<std::size_t>(lf - text));
-    if (lf == end) {
-      return;
-    }
-    put("\r\n", 2);
-    text = lf + 1;
-  }
-}
-
-void TextWriter::put(const char* text, std::size_t size) {
+void TextWriter::write_text(const char* text, std::size_t size) {
   while (size > 0) {
-    if (used_ == size_) {
+    // Each byte takes at most two in the buffer (a line feed gains its CR).
+    const std::size_t room = (size_ - used_) / 2;
+    if (room == 0) {
       flush();
+      continue;
     }
-    const std::size_t room = size_ - used_;
     const std::size_t take = size < room ? size : room;
-    copy_bytes(buf_ + used_, text, take);
-    used_ += take;
+    used_ = static_cast<std::size_t>(
+        copy_with_crlf(buf_ + used_, text, take) - buf_);
     text += take;
     size -= take;
   }

@@ -15,7 +15,6 @@
 
 #include <cstddef>
 
-#include "run/byte_scan.h"
 #include "run/byte_stream.h"
 
 namespace dirweave {
@@ -52,25 +51,32 @@ class TextReader {
   bool failed() const { return failed_; }
 
  private:
-  // Moves the bytes not yet given (fewer than kLineHead + 1 of them) to the
-  // front of the buffer and reads the next block of the source after them.
-  // Sets at_end_, and failed_ after a read error, when the source has
-  // nothing more.
+  // Removes the carriage returns from the bytes read and not yet looked
+  // at, moving the rest up to the clean bytes before them; ends the data at
+  // a Ctrl-Z.
+  void clean();
+
+  // Moves the bytes not yet given (a short line head) to the front of the
+  // buffer and reads the next block of the source after them.  Sets
+  // at_end_, and failed_ after a read error, when the source has nothing
+  // more.
   void fill();
 
-  // The piece [start_, stop): the end of the bytes given so far, cut
-  // before a line that starts less than kLineHead bytes before `stop` and
-  // does not end there.  Returns `stop` if no line is cut.
+  // Where the next piece must end so that a line that starts less than
+  // kLineHead bytes before `stop`, and does not end there, is not cut:
+  // that line's start, or else `stop`.
   std::size_t cut_line_head(std::size_t stop) const;
 
-  // The buffer holds, in this order: bytes already given; the bytes of the
-  // next piece found so far, free of carriage returns ([start_, scan_));
-  // bytes read but not yet looked at ([scan_, end_)); then kPadding bytes.
+  // The buffer holds, in this order: bytes already given; the clean bytes
+  // of the next piece ([start_, clean_)); a gap left by carriage returns
+  // removed; bytes read but not yet looked at ([raw_, end_)); kPadding
+  // bytes.
   ByteSource& source_;
   char* const buf_;
   const std::size_t size_;
   std::size_t start_ = 0;
-  std::size_t scan_ = 0;
+  std::size_t clean_ = 0;
+  std::size_t raw_ = 0;
   std::size_t end_ = 0;
   bool line_start_ = true;  // the byte at start_ begins a line
   bool at_end_ = false;     // the source has nothing more to give
@@ -79,7 +85,8 @@ class TextReader {
 
 // Writes a DOS text file: every line feed goes out as CR LF, every other
 // byte unchanged.  Output is gathered in the buffer and handed to the sink
-// in large blocks.  The first failed write is remembered, and nothing is
+// in large blocks; it is meant for large texts (a caller that writes many
+// small ones gathers them first).  The first failed write is remembered, and nothing is
 // handed to the sink after it.
 class TextWriter {
  public:
@@ -88,16 +95,7 @@ class TextWriter {
 
   // Writes the `size` bytes at `text`, each line feed preceded by a
   // carriage return.
-  void write_text(const char* text, std::size_t size) {
-    // Most texts hold no line feed and fit in the buffer as it is.
-    if (size <= size_ - used_ && find_byte(text, text + size, '\n') ==
-                                     text + size) {
-      copy_bytes(buf_ + used_, text, size);
-      used_ += size;
-      return;
-    }
-    write_lines(text, size);
-  }
+  void write_text(const char* text, std::size_t size);
 
   // Hands what is buffered to the sink and closes it.  Returns false if
   // this or any earlier write failed.
@@ -107,13 +105,6 @@ class TextWriter {
   bool failed() const { return failed_; }
 
  private:
-  // write_text() for text with line feeds, or more than the buffer's room.
-  void write_lines(const char* text, std::size_t size);
-
-  // Copies `size` bytes without a line feed into the buffer, handing it to
-  // the sink whenever it is full.
-  void put(const char* text, std::size_t size);
-
   // Hands the buffered bytes to the sink.
   void flush();
 

@@ -159,21 +159,25 @@ TEST(TextWriterTest, WritesDosLineEndsAndKeepsEveryOtherByte) {
 }
 
 TEST(TextWriterTest, NothingIsWrittenAfterTheFirstFailedWrite) {
-  // The buffer is handed over 64 bytes at a time: 15 such writes fit, the
-  // 16th fails, and no other write follows it.
+  // The sink takes 1000 bytes; the write that would pass them fails, and
+  // the writer hands the sink nothing more, though more text follows.
   MemorySink sink(1000);
   MemoryBuffers buffers(TextReader::kMinBuffer, 64);
   TextWriter writer(sink, buffers.write.data(), buffers.write.size());
   const std::string line(99, 'x');
+  std::size_t writes_at_failure = 0;
   for (int i = 0; i < 50; ++i) {
     writer.write_text(line.data(), line.size());
-    EXPECT_EQ(writer.failed(), sink.writes() == 16);
+    if (writer.failed() && writes_at_failure == 0) {
+      writes_at_failure = sink.writes();
+    }
   }
-  EXPECT_EQ(sink.writes(), 16u);
-  EXPECT_EQ(sink.data(), std::string(960, 'x'));
+  ASSERT_TRUE(writer.failed());
   EXPECT_FALSE(writer.close());
-  EXPECT_EQ(sink.writes(), 16u);
+  EXPECT_EQ(sink.writes(), writes_at_failure);
   EXPECT_EQ(sink.closes(), 1u) << "the sink is closed all the same";
+  EXPECT_GT(sink.data().size(), 1000u - 64);
+  EXPECT_EQ(sink.data(), std::string(sink.data().size(), 'x'));
 }
 
 TEST(TextWriterTest, FailedCloseIsReported) {
