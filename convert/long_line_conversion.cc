@@ -17,10 +17,31 @@ std::size_t advance(std::size_t column, std::size_t size) {
   return column < kFarColumn ? column + size : column;
 }
 
-// True if a word stays on a line where it would start in `column`: it
-// ends in kLastColumn or before.
+// How many bytes a word that starts in `column` may have and stay on its
+// line: it must end in kLastColumn or before.  Below 0 when not even an
+// empty word stays.
+std::ptrdiff_t room(std::size_t column) {
+  return static_cast<std::ptrdiff_t>(kLastColumn + 1) -
+         static_cast<std::ptrdiff_t>(column);
+}
+
+// True if a word of `size` bytes stays on a line where it would start in
+// `column`.
 bool fits(std::size_t size, std::size_t column) {
-  return size + column <= kLastColumn + 1;
+  return static_cast<std::ptrdiff_t>(size) <= room(column);
+}
+
+// Index of the highest set bit of `bits`, which must not be 0.
+unsigned highest_bit64(std::uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return 63u - static_cast<unsigned>(__builtin_clzll(bits));
+#else
+  unsigned index = 63;
+  while ((bits >> index) == 0) {
+    --index;
+  }
+  return index;
+#endif
 }
 
 // 32 spaces, then 16 readable bytes for emit().
@@ -28,42 +49,78 @@ const char kSpaces[] = "                                "
                        "                ";
 constexpr std::size_t kSpaceCount = 32;
 
+// The bytes a file name in an entry line may start with.
+struct NameStarts {
+  constexpr NameStarts() {
+    for (int c = 'A'; c <= 'Z'; ++c) {
+      starts[c] = true;
+    }
+    for (int c = '0'; c <= '9'; ++c) {
+      starts[c] = true;
+    }
+    for (const char c : "!$#@_-{}~%^()") {
+      starts[static_cast<unsigned char>(c)] = c != '\0';
+    }
+  }
+  bool starts[256] = {};
+};
+constexpr NameStarts kNameStarts;
+
 bool is_name_start(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-    return true;
-  }
-  switch (c) {
-    case '!': case '$': case '#': case '@': case '_': case '-': case '{':
-    case '}': case '~': case '%': case '^': case '(': case ')':
-      return true;
-    default:
-      return false;
-  }
+  return kNameStarts.starts[static_cast<unsigned char>(c)];
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// True for a byte that starts or continues a word where a word may start.
-bool is_word_byte(char c) { return c != ' ' && c != '|' && c != '\n'; }
 
 // The scans below may load up to 63 bytes past `end`: the pieces of the
 // text are followed by the reader's padding.
 static_assert(TextReader::kPadding >= 64, "a 64-byte load fits the padding");
 
-// Where the spaces, line feeds and '|' stand among the 64 bytes at p: bit i
-// for byte i.
+// Where the spaces, line feeds and '|' stand among the first `seen` bytes
+// at p (bit i for byte i): the first 32 bytes, or 64 if the first 32 hold
+// no line feed; no more than `left`.
 struct Window {
-  explicit Window(const char* p) {
-    for (unsigned at = 0; at < 64; at += 16) {
-      const Chunk16 chunk(p + at);
-      spaces |= std::uint64_t{chunk.eq(' ')} << at;
-      feeds |= std::uint64_t{chunk.eq('\n')} << at;
-      bars |= std::uint64_t{chunk.eq('|')} << at;
+  Window(const char* p, std::size_t left) {
+    add(p, 0);
+    add(p, 16);
+    seen = 32;
+    if (feeds == 0 && left > 32) {
+      add(p, 32);
+      add(p, 48);
+      seen = 64;
+    }
+    valid = seen == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << seen) - 1;
+    if (left < seen) {
+      seen = left;
+      valid = (std::uint64_t{1} << left) - 1;
+      spaces &= valid;
+      feeds &= valid;
+      bars &= valid;
     }
   }
+
+  // Drops the first `size` bytes (size < seen).
+  void shift(std::size_t size) {
+    spaces >>= size;
+    feeds >>= size;
+    bars >>= size;
+    valid >>= size;
+    seen -= size;
+  }
+
   std::uint64_t spaces = 0;
   std::uint64_t feeds = 0;
   std::uint64_t bars = 0;
+  std::uint64_t valid = 0;  // the bits of the bytes seen
+  std::size_t seen = 0;
+
+ private:
+  void add(const char* p, unsigned at) {
+    const Chunk16 chunk(p + at);
+    spaces |= std::uint64_t{chunk.eq(' ')} << at;
+    feeds |= std::uint64_t{chunk.eq('\n')} << at;
+    bars |= std::uint64_t{chunk.eq('|')} << at;
+  }
 };
 
 // The first line feed in [p, end), or `end`.
@@ -107,7 +164,7 @@ const char* skip_either(const char* p, const char* end, char a, char b) {
 bool is_entry_line(const char* line, std::size_t size) {
   // Column 1 starts the file name, the size ends in column 21 and the date's
   // dashes stand in columns 26 and 29.
-  if (size < kEntryLineHead || !is_name_start(line[0]) ||
+  if (!is_name_start(line[0]) || size < kEntryLineHead ||
       !is_digit(line[20]) || line[25] != '-' || line[28] != '-') {
     return false;
   }
@@ -281,111 +338,137 @@ const char* LongLineConversion::append_continuation(const char* p,
 const char* LongLineConversion::take_lines(const char* p, const char* end) {
   // Most continuation lines are a prefix, then words with single spaces
   // between them, then a line feed, and many follow one another.  They are
-  // taken here 64 bytes at a time, their words found by bit masks, and the
-  // bytes written in runs: a run ends only where bytes are dropped or a
-  // line breaks.
+  // taken here in runs: the words up to the next byte that is not part of
+  // such text, found 64 bytes at a time by bit masks, and placed on the
+  // line as far as they fit, all in one go.
   bool prefix = state_ == State::kPrefix;
   std::size_t column = column_;
-  const char* run = p;  // [run, here) is to be written as it stands
-  const char* q = p;    // the 64 bytes looked at start here
-  std::size_t at = 0;   // and this is the next of them to take
   for (;;) {
-    const auto left = static_cast<std::size_t>(end - q);
-    const Window window(q);
-    const std::uint64_t in_piece =
-        left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
-    const std::uint64_t ends = (window.spaces | window.feeds) & in_piece;
-    // Where no word may start: a space, line feed or '|', or past the piece.
-    const std::uint64_t no_word =
-        window.spaces | window.feeds | window.bars | ~in_piece;
-    const std::uint64_t not_prefix = ~(window.spaces | window.bars);
-    // What stopped the taking at `at`.
-    enum { kWindowEnd, kInWord, kAfterSpace } stop = kWindowEnd;
-    while (at < 64) {
-      if (prefix) {
-        // Spaces and '|' before a line's first word are dropped.
-        const std::uint64_t rest = not_prefix >> at;
-        if (rest == 0) {
-          at = 64;
-          break;
-        }
-        at += lowest_bit64(rest);
-        run = q + at;
-        if (at >= left) {
-          break;
-        }
-        prefix = false;
-        if (((window.feeds >> at) & 1) == 0) {
-          continue;  // a word starts here
-        }
-        // A line of nothing but its prefix ends.
-      } else {
-        const std::uint64_t rest = ends >> at;
-        if (rest == 0) {
-          stop = kInWord;  // the word runs on past the 64 bytes or the piece
-          break;
-        }
-        const std::size_t size = lowest_bit64(rest);
-        if (!fits(size, column)) {
-          emit(run, static_cast<std::size_t>(q + at - run));
-          column_ = column;
-          break_line();
-          column = column_;
-          run = q + at;
-        }
-        column += size;
-        at += size;
-        if (((window.feeds >> at) & 1) == 0) {
-          // The space after the word; a word right after it stays in the
-          // run.
-          ++column;
-          ++at;
-          if (at < 64 && ((no_word >> at) & 1) != 0) {
-            stop = kAfterSpace;
-            break;
+    if (prefix) {
+      // Spaces and '|' before a line's first word are dropped.
+      p = skip_either(p, end, ' ', '|');
+      if (p == end) {
+        column_ = column;
+        state_ = State::kPrefix;
+        return end;
+      }
+      prefix = false;
+    }
+    // A word, or the line feed of a line that has none, starts at p.
+    std::size_t line_end = 0;  // where the line feed is, once found
+    bool broke = false;  // the line broke before the word at p
+    Window window(p, 0);
+    bool seen_here = false;  // window describes the bytes at p
+    while (*p != '\n') {
+      if (!seen_here) {
+        window = Window(p, static_cast<std::size_t>(end - p));
+        seen_here = true;
+      }
+      const std::size_t seen = window.seen;
+      const std::uint64_t spaces = window.spaces;
+      const std::uint64_t feeds = window.feeds;
+      // Where no word may start: a space, line feed or '|', or past what
+      // is seen.
+      const std::uint64_t no_word =
+          spaces | feeds | window.bars | ~window.valid;
+      // The run ends at a line feed, or at a space that is not followed by
+      // a word (or by anything seen yet).
+      const std::uint64_t stops =
+          feeds | (spaces & ((no_word >> 1) | (std::uint64_t{1} << 63)));
+      const std::size_t run = stops != 0 ? lowest_bit64(stops) : seen;
+      const bool run_ends_line = run < seen && ((feeds >> run) & 1) != 0;
+      // The spaces between the run's words, where the line may break.
+      const std::uint64_t gaps = spaces & ((stops & (0 - stops)) - 1);
+      if (!broke) {
+        const std::ptrdiff_t fit = room(column);
+        if (static_cast<std::ptrdiff_t>(run) <= fit) {
+          if (run < seen) {
+            // The whole run stays on the line.
+            if (run_ends_line) {
+              emit(p, run);
+              column += run;
+              line_end = run;
+              break;
+            }
+            // With the space after it; what follows is not a plain word.
+            emit(p, run + 1);
+            column_ = column + run + 1;
+            state_ = State::kSpaces;
+            return p + run + 1;
           }
+          // The run goes on past what is seen: its words that are whole
+          // stay, and the last one is looked at again.
+          if (gaps == 0) {
+            break;  // one word fills all that is seen
+          }
+          const std::size_t taken = highest_bit64(gaps) + 1;
+          emit(p, taken);
+          p += taken;
+          column += taken;
+          seen_here = false;
+          continue;
+        }
+        // A word of the run does not fit.  The words up to the last gap
+        // that fits stay; the line breaks before the word after it.
+        // (Bit 63 and below when fit is 63 or more: 2 << 63 is 0.)
+        const std::uint64_t gaps_fitting =
+            fit < 0 ? 0
+                    : gaps & ((std::uint64_t{2} << (fit < 63 ? fit : 63)) - 1);
+        if (gaps_fitting != 0) {
+          const std::size_t taken = highest_bit64(gaps_fitting) + 1;
+          emit(p, taken);
+          p += taken;
+          window.shift(taken);
+        }
+        break_line();
+        column = column_;
+        broke = true;
+        if (gaps_fitting != 0) {
           continue;
         }
       }
-      // The line ends: a space after its text.
-      emit(run, static_cast<std::size_t>(q + at - run));
-      emit(kSpaces, 1);
-      ++column;
-      ++at;
-      run = q + at;
-      if (at >= left ||
-          is_entry_line(q + at, static_cast<std::size_t>(left - at))) {
-        column_ = column < kFarColumn ? column : kFarColumn;
-        state_ = State::kLineStart;
-        return q + at;
+      // The word at p starts a new line, where it stays however long it is.
+      broke = false;
+      const std::size_t word = gaps != 0 ? lowest_bit64(gaps) : run;
+      if (word == seen) {
+        word_placed_ = true;  // its end is not seen yet
+        break;
       }
-      // Another continuation line.
-      prefix = true;
-    }
-    if (!prefix && stop != kInWord &&
-        (stop == kAfterSpace || at >= left || !is_word_byte(q[at]))) {
-      // After a word and its space comes something other than a word, or
-      // the end of the piece.
-      emit(run, static_cast<std::size_t>(q + at - run));
-      column_ = column < kFarColumn ? column : kFarColumn;
+      column += word;
+      if (word < run) {
+        emit(p, word + 1);  // and the space after it
+        ++column;
+        p += word + 1;
+        window.shift(word + 1);
+        continue;
+      }
+      if (run_ends_line) {
+        emit(p, run);
+        line_end = run;
+        break;
+      }
+      emit(p, run + 1);
+      column_ = column + 1;
       state_ = State::kSpaces;
-      return at < left ? q + at : end;
+      return p + run + 1;
     }
-    if (prefix && at >= left) {
-      // The piece ends in a line's prefix.
-      column_ = column < kFarColumn ? column : kFarColumn;
-      state_ = State::kPrefix;
-      return end;
-    }
-    if (stop == kInWord && (at == 0 || left <= 64)) {
-      // A word the piece ends in, or one of 64 bytes or more.
-      emit(run, static_cast<std::size_t>(q + at - run));
+    if (p[line_end] != '\n') {
+      // A word whose end lies beyond what is seen: the general way places
+      // it.
       column_ = column < kFarColumn ? column : kFarColumn;
       state_ = State::kWord;
-      return take_word(q + at, end);
+      return take_word(p, end);
     }
-    q += at;
-    at = 0;
+    // The line ends: a space after its text.
+    emit(kSpaces, 1);
+    ++column;
+    p += line_end + 1;
+    if (p == end || is_entry_line(p, static_cast<std::size_t>(end - p))) {
+      column_ = column < kFarColumn ? column : kFarColumn;
+      state_ = State::kLineStart;
+      return p;
+    }
+    prefix = true;  // another continuation line
   }
 }
 

@@ -16,16 +16,18 @@ constexpr char kCtrlZ = 26;
 // for 2 * size bytes.
 char* copy_with_crlf(char* out, const char* in, std::size_t size) {
   const char* const end = in + size;
-  // A chunk is stored whole, and the part after its first line feed is
+  // 32 bytes are stored whole, and the part after their first line feed is
   // written over by the next step; since out - in only grows, the stores
   // stay inside the room for 2 * size bytes.
-  while (end - in >= 16) {
-    const Chunk16 chunk(in);
-    chunk.store(out);
-    const std::uint32_t lf = chunk.eq('\n');
+  while (end - in >= 32) {
+    const Chunk16 low(in);
+    const Chunk16 high(in + 16);
+    low.store(out);
+    high.store(out + 16);
+    const std::uint32_t lf = low.eq('\n') | high.eq('\n') << 16;
     if (lf == 0) {
-      in += 16;
-      out += 16;
+      in += 32;
+      out += 32;
       continue;
     }
     const unsigned i = lowest_bit(lf);
@@ -93,29 +95,24 @@ void TextReader::clean() {
   const char* in = buf_ + raw_;
   const char* end = buf_ + end_;
   while (in < end) {
-    // Loads and stores may run up to 15 bytes past the data, into the
+    // Loads and stores may run up to 31 bytes past the data, into the
     // padding; a store never reaches bytes not yet loaded.
-    const Chunk16 chunk(in);
-    const std::uint32_t stops = chunk.eq_either(kCr, kCtrlZ);
-    if (stops == 0) {
-      chunk.store(out);
-      in += 16;
-      out += 16;
-      continue;
-    }
-    const unsigned clean = lowest_bit(stops);
-    if (in + clean >= end) {
-      chunk.store(out);
-      in += 16;
-      out += 16;
-      break;
-    }
-    // The clean bytes move up over the gap; once it is as wide as a chunk,
-    // the chunk's store reaches no byte still to be loaded.
-    if (in - out >= 16) {
-      chunk.store(out);
+    const Chunk16 low(in);
+    const Chunk16 high(in + 16);
+    const std::uint32_t stops =
+        low.eq_either(kCr, kCtrlZ) | high.eq_either(kCr, kCtrlZ) << 16;
+    const unsigned clean = stops != 0 ? lowest_bit(stops) : 32;
+    if (clean == 32 || in + clean >= end || in - out >= 32) {
+      low.store(out);
+      high.store(out + 16);
     } else {
+      // Only the clean bytes move, so as not to reach bytes still to load.
       move_bytes(out, in, clean);
+    }
+    if (clean == 32 || in + clean >= end) {
+      in += 32;
+      out += 32;
+      continue;
     }
     in += clean;
     out += clean;
