@@ -78,23 +78,6 @@ class Chunk16 {
 #endif
   }
 
-  // Bit i (0 to 15) is set if byte i, with the bits of `bits` set, equals
-  // `c`: (byte | 0x10) == 0x1A matches both 0x0A and 0x1A, for instance.
-  std::uint32_t eq_with_bits(char bits, char c) const {
-#ifdef DIRWEAVE_SSE2
-    const __m128i v = _mm_or_si128(v_, _mm_set1_epi8(bits));
-    return static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
-#else
-    std::uint32_t found = 0;
-    for (int i = 0; i < 16; ++i) {
-      found |= static_cast<std::uint32_t>(static_cast<char>(b_[i] | bits) == c)
-               << i;
-    }
-    return found;
-#endif
-  }
-
   // Bit i (0 to 15) is set if byte i equals `a` or `b`.
   std::uint32_t eq_either(char a, char b) const {
 #ifdef DIRWEAVE_SSE2
@@ -134,21 +117,6 @@ inline void move_bytes(char* to, const char* from, std::size_t size) {
 }
 inline void fill_bytes(char* to, char c, std::size_t size) {
   __builtin_memset(to, c, size);
-}
-
-// The first byte in [p, end) that equals `c`, or `end`.  Loads stay inside
-// [p, end).
-inline const char* find_byte(const char* p, const char* end, char c) {
-  for (; end - p >= 16; p += 16) {
-    const std::uint32_t found = Chunk16(p).eq(c);
-    if (found != 0) {
-      return p + lowest_bit(found);
-    }
-  }
-  while (p < end && *p != c) {
-    ++p;
-  }
-  return p;
 }
 
 }  // namespace dirweave

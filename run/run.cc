@@ -1,5 +1,7 @@
 #include "run/run.h"
 
+#include <initializer_list>
+
 #include "convert/long_line_conversion.h"
 #include "run/platform.h"
 
@@ -11,18 +13,26 @@ using platform::Console;
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Writes the text up to its terminator to the console.
-void say(Console stream, const char* text) {
+// Writes the texts, each up to its terminator, to the console: together,
+// in one write when they fit in a line's worth of bytes.
+void say(Console stream, std::initializer_list<const char*> texts) {
+  char message[512];
   std::size_t size = 0;
-  while (text[size] != '\0') {
-    ++size;
+  for (const char* text : texts) {
+    for (; *text != '\0'; ++text) {
+      if (size == sizeof message) {
+        platform::write_console(stream, message, size);
+        size = 0;
+      }
+      message[size++] = *text;
+    }
   }
-  platform::write_console(stream, text, size);
+  platform::write_console(stream, message, size);
 }
 
-// Writes `value` in decimal, right-aligned in two columns.
-void say_two_columns(Console stream, int value) {
-  char digits[16];
+// `value` in decimal, right-aligned in two columns, in the 16 bytes of
+// `digits`.
+const char* two_columns(int value, char (&digits)[16]) {
   char* p = digits + sizeof digits;
   *--p = '\0';
   const bool negative = value < 0;
@@ -38,20 +48,14 @@ void say_two_columns(Console stream, int value) {
   if (digits + sizeof digits - 1 - p < 2) {
     *--p = ' ';
   }
-  say(stream, p);
+  return p;
 }
 
 // Reports a failure about `file` on standard error:
 // "\n\a<program> <what>: <file>.\n".
 void report_file_error(const char* program, const char* what,
                        const char* file) {
-  say(Console::kErr, "\n\a");
-  say(Console::kErr, program);
-  say(Console::kErr, " ");
-  say(Console::kErr, what);
-  say(Console::kErr, ": ");
-  say(Console::kErr, file);
-  say(Console::kErr, ".\n");
+  say(Console::kErr, {"\n\a", program, " ", what, ": ", file, ".\n"});
 }
 
 }  // namespace
@@ -90,14 +94,13 @@ const char* check_settings(int mark_pos, int text_pos) {
 }
 
 void print_usage() {
-  say(Console::kOut, "\nDIRWEAVE v1.02:\n");
   say(Console::kOut,
-      "    Copy PCBoard DIR files (descriptions) converting them to "
-      "long-liners.\n");
-  say(Console::kOut, "USAGE:\n");
-  say(Console::kOut,
-      "    DIRWEAVE drv:pathin-file-name drv:pathout-file-name |pos txtpos \n");
-  say(Console::kOut, "    where  1 < |pos < txtpos <= 34 \n\n");
+      {"\nDIRWEAVE v1.02:\n",
+       "    Copy PCBoard DIR files (descriptions) converting them to "
+       "long-liners.\n",
+       "USAGE:\n",
+       "    DIRWEAVE drv:pathin-file-name drv:pathout-file-name |pos txtpos \n",
+       "    where  1 < |pos < txtpos <= 34 \n\n"});
 }
 
 ConvertResult convert_listing(TextReader& in, TextWriter& out, int mark_pos,
@@ -125,7 +128,7 @@ int run(int argc, char** argv) {
   const int user_args = argc > 0 ? argc - 1 : 0;
   if (user_args != 4) {
     if (user_args != 0) {
-      say(Console::kOut, "\nERROR: needs 4 arguments\n");
+      say(Console::kOut, {"\nERROR: needs 4 arguments\n"});
     }
     print_usage();
     return 1;
@@ -136,21 +139,17 @@ int run(int argc, char** argv) {
   const int mark_pos = parse_setting(argv[3]);
   const int text_pos = parse_setting(argv[4]);
   if (const char* error = check_settings(mark_pos, text_pos)) {
-    say(Console::kOut, error);
+    say(Console::kOut, {error});
     print_usage();
     return 1;
   }
 
-  say(Console::kOut, "\nDIRWEAVE IS RUNNING:\n");
-  say(Console::kOut, "           input = ");
-  say(Console::kOut, in_name);
-  say(Console::kOut, ", output = ");
-  say(Console::kOut, out_name);
-  say(Console::kOut, ",\n           mark = ");
-  say_two_columns(Console::kOut, mark_pos);
-  say(Console::kOut, ", text = ");
-  say_two_columns(Console::kOut, text_pos);
-  say(Console::kOut, ".\n");
+  char mark_digits[16];
+  char text_digits[16];
+  say(Console::kOut, {"\nDIRWEAVE IS RUNNING:\n", "           input = ",
+                      in_name, ", output = ", out_name, ",\n",
+                      "           mark = ", two_columns(mark_pos, mark_digits),
+                      ", text = ", two_columns(text_pos, text_digits), ".\n"});
 
   platform::InputFile in_file;
   if (!in_file.open(in_name)) {
@@ -189,7 +188,7 @@ int run(int argc, char** argv) {
     report_file_error(program, "can't write the OUTPUT file", out_name);
     return 1;
   }
-  say(Console::kOut, "DIRWEAVE IS FINISHED.\n");
+  say(Console::kOut, {"DIRWEAVE IS FINISHED.\n"});
   return 0;
 }
 
