@@ -352,7 +352,6 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
         state_ = State::kPrefix;
         return end;
       }
-      prefix = false;
     }
     // A word, or the line feed of a line that has none, starts at p.
     std::size_t line_end = 0;  // where the line feed is, once found
@@ -545,7 +544,8 @@ void LongLineConversion::emit_slowly(const char* text, std::size_t size) {
     out_.write_text(text, size);
     return;
   }
-  emit(text, size);
+  copy_bytes(gather_, text, size);
+  gathered_ = size;
 }
 
 void LongLineConversion::hand_over() {

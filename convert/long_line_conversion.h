@@ -158,7 +158,7 @@ class LongLineConversion {
   std::uint64_t held_spaces_ = 0;
   // The start of a word whose end is not yet known, while it may still fit
   // on its line (once it cannot, it is written as it comes).
-  char held_[kLastColumn + 1 + 16];  // and 16 readable bytes
+  char held_[kLastColumn + 1 + 16] = {};  // and 16 readable bytes
   std::size_t held_size_ = 0;
   bool word_placed_ = false;  // the current word's line is decided
 };

@@ -6,6 +6,7 @@
 #ifndef DIRWEAVE_RUN_PLATFORM_H_
 #define DIRWEAVE_RUN_PLATFORM_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,7 +25,8 @@ enum class Console { kOut, kErr };
 
 // Writes the `size` bytes of `text` to standard output or standard error at
 // once (nothing is held back), each line feed as the console's line end
-// (CR LF on Windows).  A console that cannot be written is ignored.
+// (CR LF on Windows).  A console that cannot be written is ignored, and so
+// is one that is the output file itself, once that is open.
 void write_console(Console stream, const char* text, std::size_t size);
 
 // The program's memory: a read buffer of `read_size` bytes followed by
@@ -41,8 +43,27 @@ struct Buffers {
   std::size_t gather_size;
 };
 
-// Gives the buffers.  REQUIRES: called once.
+// Gives the buffers.  REQUIRES: called once; read_padding <= 256.
 Buffers buffers(std::size_t read_padding);
+
+// For the implementations of buffers(): buffers of the given sizes in
+// static storage, with room for 256 bytes of read padding.
+template <std::size_t kReadSize, std::size_t kWriteSize,
+          std::size_t kGatherSize>
+Buffers static_buffers(std::size_t read_padding) {
+  constexpr std::size_t kSpare = 256;
+  alignas(64) static char read_memory[kReadSize + kSpare];
+  alignas(64) static char write_memory[kWriteSize];
+  alignas(64) static char gather_memory[kGatherSize];
+  assert(read_padding <= kSpare);
+  return Buffers{read_memory,
+                 kReadSize,
+                 read_padding < kSpare ? read_padding : kSpare,
+                 write_memory,
+                 kWriteSize,
+                 gather_memory,
+                 kGatherSize};
+}
 
 // The input file, read as bytes.
 class InputFile final : public ByteSource {

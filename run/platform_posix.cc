@@ -28,16 +28,13 @@ namespace {
 // would be undefined).
 constexpr std::size_t kMaxIo = std::size_t{1} << 30;
 
-constexpr std::size_t kReadSize = std::size_t{256} * 1024;
-constexpr std::size_t kReadSpare = 256;  // the most padding given
-constexpr std::size_t kWriteSize = std::size_t{256} * 1024;
-
-alignas(64) char read_memory[kReadSize + kReadSpare];
-alignas(64) char write_memory[kWriteSize];
-constexpr std::size_t kGatherSize = std::size_t{16} * 1024;
-alignas(64) char gather_memory[kGatherSize];
 
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// Standard output and standard error, while they are the output file itself
+// (a regular file, as with "dirweave in.dir /dev/stdout 32 34 >out.lng"):
+// a message written there would land inside the listing.
+bool console_is_output[2] = {false, false};
 
 // Writes all `size` bytes of `data` to `fd`, again after a partial write or
 // an interruption.  Returns false on an error or a write of nothing.
@@ -80,18 +77,20 @@ void start_process() {
 }
 
 void write_console(Console stream, const char* text, std::size_t size) {
+  const int index = stream == Console::kOut ? 0 : 1;
+  if (console_is_output[index]) {
+    return;
+  }
   // Nowhere to report a console that cannot be written.
   write_all(stream == Console::kOut ? STDOUT_FILENO : STDERR_FILENO, text,
             size);
 }
 
 Buffers buffers(std::size_t read_padding) {
-  assert(read_padding <= kReadSpare);
-  if (read_padding > kReadSpare) {
-    read_padding = kReadSpare;
-  }
-  return Buffers{read_memory,  kReadSize,   read_padding, write_memory,
-                 kWriteSize,   gather_memory, kGatherSize};
+  // Large blocks: few calls into the system, and a buffer that fits in a
+  // processor's second-level cache.
+  return static_buffers<std::size_t{256} * 1024, std::size_t{256} * 1024,
+                        std::size_t{16} * 1024>(read_padding);
 }
 
 // ---------------------------------------------------------------- input
@@ -175,6 +174,16 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
   if (S_ISREG(out_info.st_mode) && ftruncate(fd, 0) != 0) {
     ::close(fd);
     return OutputOpen::kFailed;
+  }
+  if (S_ISREG(out_info.st_mode)) {
+    for (int index = 0; index < 2; ++index) {
+      struct stat console_info {};
+      console_is_output[index] =
+          fstat(index == 0 ? STDOUT_FILENO : STDERR_FILENO, &console_info) ==
+              0 &&
+          console_info.st_dev == out_info.st_dev &&
+          console_info.st_ino == out_info.st_ino;
+    }
   }
   handle_ = fd;
   return OutputOpen::kOpened;

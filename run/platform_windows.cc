@@ -23,14 +23,6 @@ namespace {
 // DWORD).
 constexpr std::size_t kMaxIo = std::size_t{1} << 30;
 
-constexpr std::size_t kReadSize = std::size_t{256} * 1024;
-constexpr std::size_t kReadSpare = 256;  // the most padding given
-constexpr std::size_t kWriteSize = std::size_t{256} * 1024;
-
-alignas(64) char read_memory[kReadSize + kReadSpare];
-alignas(64) char write_memory[kWriteSize];
-constexpr std::size_t kGatherSize = std::size_t{16} * 1024;
-alignas(64) char gather_memory[kGatherSize];
 
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -116,12 +108,10 @@ void write_console(Console stream, const char* text, std::size_t size) {
 }
 
 Buffers buffers(std::size_t read_padding) {
-  assert(read_padding <= kReadSpare);
-  if (read_padding > kReadSpare) {
-    read_padding = kReadSpare;
-  }
-  return Buffers{read_memory,  kReadSize,   read_padding, write_memory,
-                 kWriteSize,   gather_memory, kGatherSize};
+  // Large blocks: few calls into the system, and a buffer that fits in a
+  // processor's second-level cache.
+  return static_buffers<std::size_t{256} * 1024, std::size_t{256} * 1024,
+                        std::size_t{16} * 1024>(read_padding);
 }
 
 // ---------------------------------------------------------------- input

@@ -96,7 +96,7 @@ const char* check_settings(int mark_pos, int text_pos) {
 void print_usage() {
   say(Console::kOut,
       {"\nDIRWEAVE v1.02:\n",
-       "    Copy PCBoard DIR files (descriptions) converting them to "
+       "    Copy PCBoard DIR files (descriptions) converting them to ",
        "long-liners.\n",
        "USAGE:\n",
        "    DIRWEAVE drv:pathin-file-name drv:pathout-file-name |pos txtpos \n",

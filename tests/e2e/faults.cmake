@@ -47,4 +47,33 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     STDERR cant_write_output.txt
     WRAPPER sh -c "ulimit -f 4096 && exec \"$0\" \"$@\""
     ARGS /dev/zero out.lng 32 34)
+
+  # Standard streams that are pipes, or closed.  through_pipe.sh runs the
+  # program with its standard output into a pipe that a command reads.
+  set(through_pipe sh ${CMAKE_CURRENT_SOURCE_DIR}/through_pipe.sh)
+  # The output is a pipe whose reader leaves after 10 bytes, with megabytes
+  # still to come: a write error, reported, that does not end the process.
+  dirweave_e2e(output_pipe_reader_leaves STATUS 1
+    STDERR cant_write_output.txt SETUP generate:long_lines.cmake
+    WRAPPER ${through_pipe} "head -c 10 >/dev/null"
+    ARGS long_lines.dir /dev/stdout 32 34)
+  # Output and console in one pipe: the start message comes before the
+  # listing, the closing message after it.
+  dirweave_e2e(output_pipe_shared_with_console STATUS 0 ${in}
+    FILES captured=example_on_stdout.txt
+    WRAPPER ${through_pipe} "cat >captured"
+    ARGS in.dir /dev/stdout 32 34)
+  # Standard output is a pipe with no reader (a FIFO whose one reader has
+  # closed it): the console messages are lost, the conversion is not.
+  dirweave_e2e(console_pipe_without_reader STATUS 0 ${in}
+    FILES out.lng=example.lng
+    WRAPPER sh -c
+      "mkfifo pipe && exec 3<>pipe 4>pipe 3<&- && exec \"$0\" \"$@\" >&4 4>&-"
+    ARGS in.dir out.lng 32 34)
+  # Standard output is the output file itself: the listing is written
+  # whole, and no console message lands inside it.
+  dirweave_e2e(output_is_standard_output STATUS 0 ${in}
+    FILES captured=example.lng
+    WRAPPER sh -c "exec \"$0\" \"$@\" >captured"
+    ARGS in.dir /dev/stdout 32 34)
 endif()
