@@ -197,12 +197,7 @@ void LongLineConversion::convert(const char* data, std::size_t size) {
     switch (state_) {
       case State::kLineStart:
         if (is_entry_line(p, static_cast<std::size_t>(end - p))) {
-          if (entry_pending_) {
-            flush_entry();
-          }
-          entry_pending_ = true;
-          column_ = 1;
-          state_ = State::kEntryLine;
+          begin_entry();
         } else {
           state_ = entry_pending_ ? State::kPrefix : State::kCopy;
         }
@@ -286,8 +281,8 @@ const char* LongLineConversion::append_continuation(const char* p,
     switch (state_) {
       case State::kPrefix:
         p = take_lines(p, end);
-        if (state_ == State::kLineStart) {
-          return p;
+        if (state_ == State::kLineStart || state_ == State::kEntryLine) {
+          return p;  // the line has ended
         }
         continue;
       case State::kWordStart:
@@ -317,8 +312,8 @@ const char* LongLineConversion::append_continuation(const char* p,
       default:
         p = held_size_ == 0 && !word_placed_ ? take_lines(p, end)
                                              : take_word(p, end);
-        if (state_ == State::kLineStart) {
-          return p;
+        if (state_ == State::kLineStart || state_ == State::kEntryLine) {
+          return p;  // the line has ended
         }
         continue;
     }
@@ -378,8 +373,15 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
       const bool run_ends_line = run < seen && ((feeds >> run) & 1) != 0;
       // The spaces between the run's words, where the line may break.
       const std::uint64_t gaps = spaces & ((stops & (0 - stops)) - 1);
-      if (!broke) {
-        const std::ptrdiff_t fit = room(column);
+      // The run's first word.
+      const std::size_t word = gaps != 0 ? lowest_bit64(gaps) : run;
+      const std::ptrdiff_t fit = room(column);
+      // After a line break the word that caused it stays on the new line,
+      // however long it is; its line is not decided again.
+      bool keep_word = broke && (word == seen ||
+                                  static_cast<std::ptrdiff_t>(word) > fit);
+      broke = false;
+      if (!keep_word) {
         if (static_cast<std::ptrdiff_t>(run) <= fit) {
           if (run < seen) {
             // The whole run stays on the line.
@@ -418,17 +420,15 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
           emit(p, taken);
           p += taken;
           window.shift(taken);
+          break_line();
+          column = column_;
+          broke = true;
+          continue;
         }
         break_line();
         column = column_;
-        broke = true;
-        if (gaps_fitting != 0) {
-          continue;
-        }
       }
       // The word at p starts a new line, where it stays however long it is.
-      broke = false;
-      const std::size_t word = gaps != 0 ? lowest_bit64(gaps) : run;
       if (word == seen) {
         word_placed_ = true;  // its end is not seen yet
         break;
@@ -462,9 +462,13 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
     emit(kSpaces, 1);
     ++column;
     p += line_end + 1;
-    if (p == end || is_entry_line(p, static_cast<std::size_t>(end - p))) {
+    if (p == end) {
       column_ = column < kFarColumn ? column : kFarColumn;
       state_ = State::kLineStart;
+      return p;
+    }
+    if (is_entry_line(p, static_cast<std::size_t>(end - p))) {
+      begin_entry();
       return p;
     }
     prefix = true;  // another continuation line
@@ -526,6 +530,15 @@ void LongLineConversion::end_continuation() {
 void LongLineConversion::break_line() {
   emit(line_start_, text_pos_);
   column_ = text_pos_;
+}
+
+void LongLineConversion::begin_entry() {
+  if (entry_pending_) {
+    flush_entry();
+  }
+  entry_pending_ = true;
+  column_ = 1;
+  state_ = State::kEntryLine;
 }
 
 void LongLineConversion::flush_entry() {

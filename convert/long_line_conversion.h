@@ -101,6 +101,9 @@ class LongLineConversion {
   // column text_pos.
   void break_line();
 
+  // Begins an entry at an entry line, writing out the one pending.
+  void begin_entry();
+
   // Writes the pending entry's final line end; clears entry_pending().
   void flush_entry();
 
