@@ -8,8 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-fuzz
+# Asserts on, so that a broken precondition stops the fuzzer too.
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DDIRWEAVE_FUZZ=ON \
-  -DDIRWEAVE_TESTS=OFF
+  -DDIRWEAVE_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -g"
 cmake --build "$build" -j --target dirweave_fuzz
 
 # New inputs go to a scratch corpus; the checked-in seeds are only read.

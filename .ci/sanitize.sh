@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds the program and its tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a build folder of their own and runs the whole
-# test suite (unit and end-to-end) under them.  Any finding stops the program
-# with an exit status of its own and a report on standard error, which fails
-# the test that ran it.
+# Builds the program and its tests with AddressSanitizer,
+# UndefinedBehaviorSanitizer and asserts in a build folder of their own and
+# runs the whole test suite (unit and end-to-end) under them.  Any finding
+# stops the program with an exit status of its own and a report on standard
+# error, which fails the test that ran it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-sanitize
 sanitizers="-fsanitize=address,undefined"
+# Optimised, but with the asserts of the code's preconditions on.
 cmake -S . -B "$build" \
   "-DCMAKE_CXX_FLAGS=$sanitizers -fno-sanitize-recover=all" \
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g" \
   "-DCMAKE_EXE_LINKER_FLAGS=$sanitizers"
 cmake --build "$build" -j
 
