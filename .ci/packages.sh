@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the .deb and the Windows .zip and checks what they hold; checks the
-# manual page and the install, and runs the README's batch loop.
+# Builds the .deb and the Windows .zip and checks what they hold (lintian's
+# errors fail the .deb); checks the manual page and the install, and runs the
+# README's batch loop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/apt.sh
 
 install_packages cmake make g++ libgtest-dev dpkg-dev file groff-base \
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix lintian
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -25,8 +26,12 @@ cmake --build "$build" -j
 ctest --test-dir "$build" -R '^man_page$' --no-tests=error --output-on-failure
 
 cmake --install "$build" --prefix "$work/usr"
-expect_same "installed files" "$(printf '%s\n' bin/dirweave share/man/man1/dirweave.1)" \
+expect_same "installed files" "$(printf '%s\n' bin/dirweave share/doc/dirweave/changelog.gz \
+    share/doc/dirweave/copyright share/man/man1/dirweave.1.gz)" \
   "$(cd "$work/usr" && find . -type f | sed 's|^\./||' | sort)"
+gzip -dc "$work/usr/share/man/man1/dirweave.1.gz" | cmp - doc/dirweave.1
+gzip -dc "$work/usr/share/doc/dirweave/changelog.gz" | cmp - doc/changelog
+cmp "$work/usr/share/doc/dirweave/copyright" LICENSE
 
 # Every DIR file of a board in one go, as the README shows it.
 mkdir "$work/board"
@@ -48,12 +53,18 @@ if grep 'not converted' "$work/loop.log"; then exit 1; fi
 (cd "$build" && cpack -G DEB)
 deb="$(ls "$build"/dirweave_*_*.deb)"
 dpkg-deb -I "$deb"
-expect_same ".deb files" "$(printf '%s\n' ./usr/bin/dirweave ./usr/share/man/man1/dirweave.1)" \
+expect_same ".deb files" "$(printf '%s\n' ./usr/bin/dirweave ./usr/share/doc/dirweave/changelog.gz \
+    ./usr/share/doc/dirweave/copyright ./usr/share/man/man1/dirweave.1.gz)" \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
 expect_same ".deb package" "dirweave utils" \
   "$(dpkg-deb -f "$deb" Package Section | sed 's/^[^:]*: //' | paste -sd' ')"
 dpkg-deb -f "$deb" Maintainer | grep -q '<.*@.*>'
 dpkg-deb -f "$deb" Depends | grep -q '^libc6'
+# The changelog's latest entry is the version packaged.
+expect_same "changelog version" "$(dpkg-deb -f "$deb" Version)" \
+  "$(dpkg-parsechangelog -l doc/changelog -S Version)"
+# Lintian's errors fail the build; its warnings are shown.
+lintian --fail-on error "$deb"
 # The packaged program converts the example listing.
 dpkg-deb -x "$deb" "$work/deb"
 "$work/deb/usr/bin/dirweave" examples/BOARD.DIR "$work/BOARD.LNG" 32 34 >/dev/null

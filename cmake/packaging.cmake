@@ -1,6 +1,8 @@
 # Packages made by CPack from the installed files:
 #   a native Linux build:  cpack -G DEB   ->  dirweave_<version>_<arch>.deb
 #   the Windows build:     cpack -G ZIP   ->  dirweave-<version>-win64.zip
+# The .deb's copyright file (the LICENSE), its changelog (doc/changelog) and
+# the compressed manual page are installed by doc/CMakeLists.txt.
 set(DIRWEAVE_MAINTAINER
   "DIRWEAVE maintainers <maintainers@users.noreply.c-seed-374d4080.example>"
   CACHE STRING "Maintainer named in the packages")
