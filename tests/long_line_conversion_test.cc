@@ -55,7 +55,11 @@ void expect_conversion(const std::string& listing, int mark_pos, int text_pos,
   for (const Way& way : ways) {
     MemorySource source(listing, way.block, MemorySource::kNever, way.first);
     MemorySink sink;
-    MemoryBuffers buffers(way.buffer);
+    // The smallest read buffer goes with the smallest buffers for the
+    // writer and for the conversion's output, so that they fill often.
+    const bool small = way.buffer == TextReader::kMinBuffer;
+    MemoryBuffers buffers(way.buffer, small ? 2 : 4096,
+                          small ? LongLineConversion::kMinBuffer : 1024);
     const MemoryOutcome outcome =
         convert_in_memory(source, sink, buffers, mark_pos, text_pos);
     EXPECT_EQ(outcome.result, ConvertResult::kDone);
