@@ -1,0 +1,168 @@
+// MS-DOS system calls (INT 21h) for the real-mode DOS program and its test
+// helper.  Both are tiny-model images: code, data and stack share one 64 KB
+// segment with the program segment prefix (PSP) at its start, so a pointer
+// is an offset in that segment and DS:DX, DS:SI and ES:DI take it as it is.
+// Only the compiler's own headers are used.
+#ifndef DIRWEAVE_RUN_DOS_H_
+#define DIRWEAVE_RUN_DOS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dirweave {
+namespace dos {
+
+// The registers of one call, in and out.  The compiler's code uses the
+// 32-bit registers; DOS sees and sets their low 16 bits.
+struct Registers {
+  std::uint32_t ax = 0;
+  std::uint32_t bx = 0;
+  std::uint32_t cx = 0;
+  std::uint32_t dx = 0;
+  std::uint32_t si = 0;
+  std::uint32_t di = 0;
+};
+
+// Calls INT 21h.  Returns false if DOS set the carry flag (an error, whose
+// code is then in ax).
+inline bool call(Registers& r) {
+  bool carry = false;
+  asm volatile("int $0x21"
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
+                 "+D"(r.di), "=@ccc"(carry)
+               :
+               : "memory");
+  // DOS leaves the high halves alone, but only the low ones are its.
+  r.ax &= 0xFFFFu;
+  r.bx &= 0xFFFFu;
+  r.cx &= 0xFFFFu;
+  r.dx &= 0xFFFFu;
+  return !carry;
+}
+
+// The offset of `p` in the program's segment.
+inline std::uint32_t offset(const void* p) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+// The program's segment (that of the PSP: CS = DS = ES = SS).
+inline std::uint16_t own_segment() {
+  std::uint16_t segment = 0;
+  asm("movw %%ds, %0" : "=r"(segment));
+  return segment;
+}
+
+// The byte at `segment`:`at`, outside the program's segment.
+inline unsigned char far_byte(std::uint16_t segment, std::uint16_t at) {
+  unsigned char byte = 0;
+  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+               : "=q"(byte)
+               : "r"(static_cast<std::uint32_t>(segment)),
+                 "r"(static_cast<std::uint32_t>(at))
+               : "memory");
+  return byte;
+}
+
+// The program segment prefix, at offset 0 of the program's segment (the
+// linker script places the symbol there): the environment's segment at
+// 0x2C, the command tail's length at 0x80 and its bytes from 0x81.
+extern "C" const volatile unsigned char dos_psp[256];
+
+constexpr std::uint32_t kStdout = 1;
+constexpr std::uint32_t kStderr = 2;
+
+// Error codes in ax after a failed call.
+constexpr std::uint32_t kInvalidHandle = 6;
+
+// Ends the program with `status` (AH=4Ch).
+[[noreturn]] inline void exit(int status) {
+  Registers r;
+  r.ax = 0x4C00u | (static_cast<std::uint32_t>(status) & 0xFFu);
+  call(r);
+  __builtin_unreachable();
+}
+
+// Writes up to `size` bytes (AH=40h).  Returns the count written, or -1.
+// REQUIRES: 0 < size <= 0xFFFF (a count of 0 would cut a file there).
+inline long write(std::uint32_t handle, const char* data, std::uint32_t size) {
+  Registers r;
+  r.ax = 0x4000u;
+  r.bx = handle;
+  r.cx = size;
+  r.dx = offset(data);
+  return call(r) ? static_cast<long>(r.ax) : -1;
+}
+
+// Reads up to `size` bytes (AH=3Fh).  Returns the count read (0 at the
+// end), or -1.  REQUIRES: size <= 0xFFFF.
+inline long read(std::uint32_t handle, char* buf, std::uint32_t size) {
+  Registers r;
+  r.ax = 0x3F00u;
+  r.bx = handle;
+  r.cx = size;
+  r.dx = offset(buf);
+  return call(r) ? static_cast<long>(r.ax) : -1;
+}
+
+// Opens an existing file or device (AH=3Dh) with access `mode` (0 read,
+// 1 write, 2 both).  Returns its handle, or -1.
+inline long open(const char* path, std::uint32_t mode) {
+  Registers r;
+  r.ax = 0x3D00u | mode;
+  r.dx = offset(path);
+  return call(r) ? static_cast<long>(r.ax) : -1;
+}
+
+// Creates a file, or empties the one there (AH=3Ch).  Returns its handle,
+// or -1.
+inline long create(const char* path) {
+  Registers r;
+  r.ax = 0x3C00u;
+  r.cx = 0;  // plain attributes
+  r.dx = offset(path);
+  return call(r) ? static_cast<long>(r.ax) : -1;
+}
+
+// Closes a handle (AH=3Eh).
+inline bool close(std::uint32_t handle) {
+  Registers r;
+  r.ax = 0x3E00u;
+  r.bx = handle;
+  return call(r);
+}
+
+// Makes `to` a second handle of what `from` has open, closing what `to`
+// had first (AH=46h).
+inline bool duplicate_onto(std::uint32_t from, std::uint32_t to) {
+  Registers r;
+  r.ax = 0x4600u;
+  r.bx = from;
+  r.cx = to;
+  return call(r);
+}
+
+// The device information word of a handle (AX=4400h): bit 7 is set for a
+// device, clear for a file.  Returns -1 for a handle that is not open.
+inline long device_info(std::uint32_t handle) {
+  Registers r;
+  r.ax = 0x4400u;
+  r.bx = handle;
+  return call(r) ? static_cast<long>(r.dx) : -1;
+}
+
+// The name DOS gives to the file or device `path` names, fully qualified
+// and in capitals (AH=60h): "C:\IN.DIR" for "in.dir", ".\IN.DIR",
+// "SUB\..\IN.DIR" and "C:IN.DIR" alike.  Writes it into the 128 bytes at
+// `name`.  Returns false if `path` is not a valid name.
+inline bool true_name(const char* path, char (&name)[128]) {
+  Registers r;
+  r.ax = 0x6000u;
+  r.si = offset(path);
+  r.di = offset(name);
+  return call(r);
+}
+
+}  // namespace dos
+}  // namespace dirweave
+
+#endif  // DIRWEAVE_RUN_DOS_H_
