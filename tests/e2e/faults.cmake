@@ -1,6 +1,7 @@
 # End-to-end tests with hostile and broken input: the program must convert
 # what it can read, whole, and report any loss.  Included by CMakeLists.txt,
-# whose dirweave_e2e() they use.
+# whose dirweave_e2e() they use.  The files have DOS names (eight letters
+# and three), so that the DOS program finds them too.
 set(converted STATUS 0 STDOUT start.txt finished.txt)
 
 # Lines of megabytes: a header line copied whole, an entry line never
@@ -8,15 +9,15 @@ set(converted STATUS 0 STDOUT start.txt finished.txt)
 # wrapped into 75000 lines.  Generated at test time.
 dirweave_e2e(lines_of_megabytes ${converted}
   SETUP generate:long_lines.cmake
-  FILES out.lng=@WORK@/long_lines.lng
-  ARGS long_lines.dir out.lng 32 34)
+  FILES out.lng=@WORK@/longline.lng
+  ARGS longline.dir out.lng 32 34)
 
 # One entry of 10000 continuation lines, CR LF and LF mixed, is one long
 # line; its further lines end exactly in column 79.
 dirweave_e2e(entry_of_ten_thousand_lines ${converted}
   SETUP generate:many_lines.cmake
-  FILES out.lng=@WORK@/many_lines.lng
-  ARGS many_lines.dir out.lng 5 10)
+  FILES out.lng=@WORK@/manyline.lng
+  ARGS manyline.dir out.lng 5 10)
 
 # Random bytes (all but Ctrl-Z: NUL, lone CRs, high bytes, lines with and
 # without line ends) with random entry lines among them.  The expected
@@ -56,7 +57,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   dirweave_e2e(output_pipe_reader_leaves STATUS 1
     STDERR cant_write_output.txt SETUP generate:long_lines.cmake
     WRAPPER ${through_pipe} "head -c 10 >/dev/null"
-    ARGS long_lines.dir /dev/stdout 32 34)
+    ARGS longline.dir /dev/stdout 32 34)
   # Output and console in one pipe: the start message comes before the
   # listing, the closing message after it.
   dirweave_e2e(output_pipe_shared_with_console STATUS 0 ${in}

@@ -20,6 +20,11 @@
 #   WINE    ON if EMULATOR is Wine: the program sees its own path as the
 #           Windows path Wine makes of PROG (Z:\tmp\...), so @PROG@ stands
 #           for that
+#   PROG_SEEN  the program's path as the program sees it, if neither PROG
+#           nor Wine's path (D:\DIRWEAVE.EXE under DOSBox)
+#   NAMES_IGNORE_CASE  ON if the program's file system ignores the case of
+#           letters in names and writes names its own way (DOS writes them
+#           in capitals): FILES and ABSENT then find names in any case
 # In the expected console output @PROG@ stands for the program as run,
 # @IN@ and @OUT@ for its first two arguments, @MARK@ and @TEXT@ for the
 # last two, right-aligned in two columns.
@@ -86,7 +91,9 @@ set(failures "")
 
 # The program's path as the program itself sees it in argument zero.
 set(prog_seen "${PROG}")
-if(WINE)
+if(DEFINED PROG_SEEN)
+  set(prog_seen "${PROG_SEEN}")
+elseif(WINE)
   execute_process(
     COMMAND ${EMULATOR} winepath.exe -w "${PROG}"
     OUTPUT_VARIABLE prog_seen
@@ -161,11 +168,29 @@ foreach(stream STDOUT STDERR)
   endif()
 endforeach()
 
+# Where the file `name` of WORK is, as the program's file system finds it.
+function(work_file name out_var)
+  set(path "${WORK}/${name}")
+  if(NAMES_IGNORE_CASE AND NOT EXISTS "${path}")
+    file(GLOB entries RELATIVE "${WORK}" "${WORK}/*")
+    string(TOLOWER "${name}" wanted)
+    foreach(entry IN LISTS entries)
+      string(TOLOWER "${entry}" lower)
+      if(lower STREQUAL wanted)
+        set(path "${WORK}/${entry}")
+        break()
+      endif()
+    endforeach()
+  endif()
+  set(${out_var} "${path}" PARENT_SCOPE)
+endfunction()
+
 foreach(pair IN LISTS FILES)
   string(REPLACE "=" ";" parts "${pair}")
   list(GET parts 0 name)
   list(GET parts 1 fixture)
-  if(NOT EXISTS "${WORK}/${name}")
+  work_file("${name}" file)
+  if(NOT EXISTS "${file}")
     string(APPEND failures "${name} was not written\n")
     continue()
   endif()
@@ -175,21 +200,22 @@ foreach(pair IN LISTS FILES)
     set(expected_file "${FIXTURES}/${fixture}")
   endif()
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${name}" "${expected_file}"
+    COMMAND "${CMAKE_COMMAND}" -E compare_files "${file}" "${expected_file}"
     RESULT_VARIABLE differs)
   if(differs)
-    file(SIZE "${WORK}/${name}" size)
+    file(SIZE "${file}" size)
     if(size GREATER 65536)
       set(content "(${size} bytes, too many to show)")
     else()
-      file(READ "${WORK}/${name}" content HEX)
+      file(READ "${file}" content HEX)
     endif()
     string(APPEND failures "${name} differs from ${fixture}; its bytes: ${content}\n")
   endif()
 endforeach()
 
 foreach(name IN LISTS ABSENT)
-  if(EXISTS "${WORK}/${name}" OR IS_SYMLINK "${WORK}/${name}")
+  work_file("${name}" file)
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     string(APPEND failures "${name} exists but should not\n")
   endif()
 endforeach()
