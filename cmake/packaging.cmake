@@ -1,6 +1,9 @@
 # Packages made by CPack from the installed files:
 #   a native Linux build:  cpack -G DEB   ->  dirweave_<version>_<arch>.deb
 #   the Windows build:     cpack -G ZIP   ->  dirweave-<version>-win64.zip
+#   the DOS build:         cpack          ->  dirweave-<version>-dos.zip
+#     (DIRWEAVE.EXE, README.TXT and FILE_ID.DIZ at the top, as PKUNZIP
+#     users expect; the program is a flat image that strip cannot read)
 # The .deb's copyright file (the LICENSE), its changelog (doc/changelog) and
 # the compressed manual page are installed by doc/CMakeLists.txt.
 set(DIRWEAVE_MAINTAINER
@@ -21,7 +24,12 @@ columns of the sysop's choosing. Both files are DOS text files.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 
-if(WIN32)
+if(DIRWEAVE_DOS)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "dirweave-${PROJECT_VERSION}-dos")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_STRIP_FILES OFF)
+elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR DEB)
