@@ -65,6 +65,33 @@ Buffers static_buffers(std::size_t read_padding) {
                  kGatherSize};
 }
 
+// For the implementations of write_console() whose console ends lines with
+// CR LF: hands `text` to `write` (a bool(const char*, std::size_t) that
+// writes all it is given) in pieces of at most kPiece bytes, each line feed
+// made CR LF, and stops at the first piece that cannot be written.
+// REQUIRES: kPiece >= 2.
+template <std::size_t kPiece, typename Write>
+void write_crlf_pieces(const char* text, std::size_t size, Write write) {
+  static_assert(kPiece >= 2, "a piece holds a CR LF");
+  char piece[kPiece];
+  std::size_t used = 0;
+  for (const char* const end = text + size; text != end; ++text) {
+    if (used + 2 > kPiece) {
+      if (!write(piece, used)) {
+        return;
+      }
+      used = 0;
+    }
+    if (*text == '\n') {
+      piece[used++] = '\r';
+    }
+    piece[used++] = *text;
+  }
+  if (used > 0) {
+    write(piece, used);
+  }
+}
+
 // The input file, read as bytes.
 class InputFile final : public ByteSource {
  public:

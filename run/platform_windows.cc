@@ -88,23 +88,11 @@ void write_console(Console stream, const char* text, std::size_t size) {
   if (!is_valid(handle)) {
     return;
   }
-  // The text goes out in pieces, each line feed made CR LF; nowhere to
-  // report a console that cannot be written.
-  char piece[1024];
-  std::size_t used = 0;
-  for (const char* const end = text + size; text != end; ++text) {
-    if (used + 2 > sizeof piece) {
-      if (!write_all(handle, piece, used)) {
-        return;
-      }
-      used = 0;
-    }
-    if (*text == '\n') {
-      piece[used++] = '\r';
-    }
-    piece[used++] = *text;
-  }
-  write_all(handle, piece, used);
+  // Nowhere to report a console that cannot be written.
+  write_crlf_pieces<1024>(text, size, [handle](const char* data,
+                                               std::size_t count) {
+    return write_all(handle, data, count);
+  });
 }
 
 Buffers buffers(std::size_t read_padding) {
