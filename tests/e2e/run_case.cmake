@@ -7,7 +7,9 @@
 #   SETUP   steps run in WORK first: copy:FIXTURE:NAME, mkdir:NAME,
 #           symlink:TARGET:NAME, hardlink:TARGET:NAME, generate:SCRIPT (runs
 #           the CMake script SCRIPT of the fixtures with WORK set, to write
-#           inputs too big to keep as fixtures, and their expected outputs)
+#           inputs too big to keep as fixtures, and their expected outputs),
+#           floppy:NAME (an empty 360 KB FAT12 disk image, made with MKFS_FAT;
+#           under DOSBox an A.IMG is drive A:)
 #   STATUS  the expected exit status
 #   STDOUT  the expected standard output: fixture files, joined
 #   STDERR  the expected standard error, likewise (none: nothing at all)
@@ -20,6 +22,7 @@
 #   WINE    ON if EMULATOR is Wine: the program sees its own path as the
 #           Windows path Wine makes of PROG (Z:\tmp\...), so @PROG@ stands
 #           for that
+#   MKFS_FAT  the mkfs.fat command, for floppy steps
 #   PROG_SEEN  the program's path as the program sees it, if neither PROG
 #           nor Wine's path (D:\DIRWEAVE.EXE under DOSBox)
 #   NAMES_IGNORE_CASE  ON if the program's file system ignores the case of
@@ -75,6 +78,12 @@ foreach(step IN LISTS SETUP)
     file(CREATE_LINK "${WORK}/${first}" "${WORK}/${second}")
   elseif(op STREQUAL "generate")
     include("${FIXTURES}/${first}")
+  elseif(op STREQUAL "floppy")
+    execute_process(COMMAND "${MKFS_FAT}" -C "${WORK}/${first}" 360
+      OUTPUT_QUIET RESULT_VARIABLE made)
+    if(NOT made EQUAL 0)
+      message(FATAL_ERROR "run_case: ${MKFS_FAT} could not make ${first}")
+    endif()
   else()
     message(FATAL_ERROR "run_case: unknown setup step '${step}'")
   endif()

@@ -7,7 +7,8 @@
 #
 #   dosbox_run.sh PROGRAM [ARGUMENT...]
 #
-# The program runs as D:\NAME with the arguments on its command line.
+# The program runs as D:\NAME with the arguments on its command line.  A
+# floppy image A.IMG in the current folder is drive A:.
 # RUNERR.EXE, beside the program, catches its standard error (the DOS shell
 # redirects standard output only).  Each run has a DOSBox configuration and
 # files of its own, so runs may go in parallel.
@@ -75,6 +76,7 @@ pcspeaker=false
 MOUNT C "$(pwd)"
 MOUNT D "$prog_dir"
 MOUNT E "$own"
+$(if [ -f A.IMG ]; then printf 'IMGMOUNT A "%s" -t floppy\n' "$(pwd)/A.IMG"; fi)
 CALL E:\\RUN.BAT
 EXIT
 EOF
