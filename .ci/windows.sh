@@ -35,3 +35,28 @@ wineserver -p
 wineboot -i </dev/null >/dev/null 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j2
+
+# The batch loop of the DOS README.TXT in its FOR form, which DOSBox's shell
+# cannot run (.ci/packages.sh runs the rest of it there), under Wine's
+# cmd.exe with the Windows program, on two listings and one whose output
+# cannot be made (LONG\DIR3 is a folder).
+board="$WINEPREFIX/board"
+mkdir -p "$board/LONG/DIR3" "$board/bin"
+cp examples/BOARD.DIR "$board/DIR1"
+cp tests/e2e/fixtures/example.dir "$board/DIR2"
+cp tests/e2e/fixtures/example.dir "$board/DIR3"
+cp "$build/dirweave.exe" "$board/bin/DIRWEAVE.EXE"
+sed -n '/^  @ECHO OFF$/,/^  :END$/p' doc/dos/README.TXT |
+  sed 's/^  //; s/$/\r/' >"$board/LONGDIR.BAT"
+bin="$(winepath -w "$board/bin")"
+# (cmd's own exit status is that of the last conversion, here a failure.)
+(cd "$board" && wine cmd /c "set PATH=%PATH%;$bin&& LONGDIR") \
+  >"$board/loop.log" 2>&1 || true
+cmp "$board/LONG/DIR1" tests/e2e/fixtures/board.lng
+cmp "$board/LONG/DIR2" tests/e2e/fixtures/example.lng
+if [[ "$(tr -d '\r' <"$board/loop.log" | grep '^not converted')" != \
+      "not converted: DIR3" ]]; then
+  echo "the batch loop printed:" >&2
+  cat "$board/loop.log" >&2
+  exit 1
+fi
