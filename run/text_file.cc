@@ -95,6 +95,51 @@ void TextReader::clean() {
   const char* in = buf_ + raw_;
   const char* end = buf_ + end_;
   while (in < end) {
+    if (in - out >= 64) {
+      // Once the gap is 64 bytes or more (it only grows), the bytes are
+      // taken 64 at a time: a block is stored whole, and after each
+      // carriage return in it the rest of the block is stored again one
+      // byte further down, loaded afresh from where it was read.  Every
+      // store lands below the block, so none reaches a byte still to be
+      // loaded; loads may run up to 64 bytes past the block, into the next
+      // one or the padding.
+      for (; end - in >= 64; in += 64, out += 64) {
+        const Chunk16 c0(in);
+        const Chunk16 c1(in + 16);
+        const Chunk16 c2(in + 32);
+        const Chunk16 c3(in + 48);
+        std::uint64_t stops =
+            (std::uint64_t{c0.eq_either(kCr, kCtrlZ)} |
+             std::uint64_t{c1.eq_either(kCr, kCtrlZ)} << 16) |
+            (std::uint64_t{c2.eq_either(kCr, kCtrlZ)} |
+             std::uint64_t{c3.eq_either(kCr, kCtrlZ)} << 16) << 32;
+        c0.store(out);
+        c1.store(out + 16);
+        c2.store(out + 32);
+        c3.store(out + 48);
+        while (stops != 0) {
+          const std::size_t at = lowest_bit64(stops);
+          if (in[at] == kCtrlZ) {
+            // The text ends here, whatever follows.
+            clean_ = static_cast<std::size_t>(out + at - buf_);
+            raw_ = end_ = static_cast<std::size_t>(in + at - buf_);
+            at_end_ = true;
+            return;
+          }
+          stops &= stops - 1;
+          --out;  // one byte less of the block stays
+          const char* const from = in + at + 1;
+          char* const to = out + at + 1;
+          Chunk16(from).store(to);
+          Chunk16(from + 16).store(to + 16);
+          Chunk16(from + 32).store(to + 32);
+          Chunk16(from + 48).store(to + 48);
+        }
+      }
+      if (in >= end) {
+        break;
+      }
+    }
     // Loads and stores may run up to 31 bytes past the data, into the
     // padding; a store never reaches bytes not yet loaded.
     const Chunk16 low(in);

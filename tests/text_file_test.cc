@@ -119,6 +119,51 @@ TEST(TextReaderTest, DeliversTheTextWithDosConventionsRemoved) {
   }
 }
 
+// `data` with its carriage returns removed and cut at its first Ctrl-Z.
+std::string without_dos_conventions(const std::string& data) {
+  std::string text;
+  for (const char c : data) {
+    if (c == '\x1a') {
+      break;
+    }
+    if (c != '\r') {
+      text += c;
+    }
+  }
+  return text;
+}
+
+TEST(TextReaderTest, LongTextsWithCarriageReturnsEverywhere) {
+  // Texts long enough for the carriage returns removed to leave a wide gap:
+  // lines of every length from 0 to 99, so that a block of bytes holds
+  // none, one or many carriage returns at every place, lone ones and runs
+  // of them too.  The letters change from byte to byte, so that a byte out
+  // of place shows.
+  std::string lines;
+  for (int i = 0; i < 400; ++i) {
+    for (int j = 0; j < i * 37 % 100; ++j) {
+      lines += static_cast<char>('a' + (i + j) % 26);
+    }
+    lines += i % 7 == 0 ? "\r\r\n" : i % 11 == 0 ? "\rx\r" : "\r\n";
+  }
+  const std::string texts[] = {
+      lines,
+      lines + "\x1a" + lines,
+      lines.substr(0, 3900) + "\x1a" + lines,
+      lines.substr(0, 4001) + "\x1a\r\n" + std::string(200, 'z'),
+      lines.substr(0, 8000) + "\x1a",
+      std::string(5000, '\r') + lines,
+  };
+  for (const std::string& data : texts) {
+    for (const Way way : {Way{MemorySource::kNever, MemorySource::kNever, 4096},
+                          Way{MemorySource::kNever, MemorySource::kNever, 100},
+                          Way{1000, 777, 4096}, Way{64, 3, 4096}}) {
+      EXPECT_EQ(read_all(data, way), without_dos_conventions(data))
+          << describe(way);
+    }
+  }
+}
+
 TEST(TextReaderTest, ReadErrorIsNotEndOfData) {
   const std::string data = "AB\r\nCD\r\nFILE.ZIP          512  03-14-92\r\n";
   for (std::size_t fail_after = 0; fail_after <= data.size(); ++fail_after) {
