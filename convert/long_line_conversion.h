@@ -127,10 +127,12 @@ class LongLineConversion {
   // own bytes).
   void emit(const char* text, std::size_t size) {
     if (size <= gather_room_ - gathered_) {
-      for (std::size_t i = 0; i < size; i += 16) {
-        Chunk16(text + i).store(gather_ + gathered_ + i);
-      }
+      // (Through a local pointer: the stores could alias the members.)
+      char* const to = gather_ + gathered_;
       gathered_ += size;
+      for (std::size_t i = 0; i < size; i += 16) {
+        Chunk16(text + i).store(to + i);
+      }
       return;
     }
     emit_slowly(text, size);
