@@ -467,9 +467,15 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
       state_ = State::kLineStart;
       return p;
     }
-    if (is_entry_line(p, static_cast<std::size_t>(end - p))) {
+    // Entry lines that follow are taken here too, and the continuation
+    // lines after them.
+    while (is_entry_line(p, static_cast<std::size_t>(end - p))) {
       begin_entry();
-      return p;
+      p = start_entry(p, end);
+      if (state_ != State::kLineStart || p == end) {
+        return p;
+      }
+      column = column_;
     }
     prefix = true;  // another continuation line
   }
