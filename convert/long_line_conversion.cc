@@ -159,6 +159,19 @@ const char* skip_either(const char* p, const char* end, char a, char b) {
   return end;
 }
 
+// A run of spaces after a word is one space, the one written after the
+// word: the first byte at p that is not a space, or `end`.
+const char* past_spaces(const char* p, const char* end) {
+  return skip_either(p, end, ' ', ' ');
+}
+
+// True if a word that the run of words may go on with starts at p: a byte
+// of the piece that is neither a space (see past_spaces()), nor a line
+// feed, nor a '|' (dropped where a word would start).
+bool plain_word_at(const char* p, const char* end) {
+  return p < end && *p != ' ' && *p != '\n' && *p != '|';
+}
+
 }  // namespace
 
 bool is_entry_line(const char* line, std::size_t size) {
@@ -301,8 +314,7 @@ const char* LongLineConversion::append_continuation(const char* p,
         }
         break;
       case State::kSpaces:
-        // A run of spaces after a word is one space, already written.
-        p = skip_either(p, end, ' ', ' ');
+        p = past_spaces(p, end);
         if (p < end && *p == '|') {
           state_ = State::kWordStart;
           ++p;
@@ -393,7 +405,14 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
             }
             // With the space after it; what follows is not a plain word.
             emit(p, run + 1);
-            column_ = column + run + 1;
+            column += run + 1;
+            const char* const next = past_spaces(p + run + 1, end);
+            if (plain_word_at(next, end)) {
+              p = next;
+              seen_here = false;
+              continue;
+            }
+            column_ = column;
             state_ = State::kSpaces;
             return p + run + 1;
           }
@@ -447,7 +466,14 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
         break;
       }
       emit(p, run + 1);
-      column_ = column + 1;
+      ++column;
+      const char* const next = past_spaces(p + run + 1, end);
+      if (plain_word_at(next, end)) {
+        p = next;
+        seen_here = false;
+        continue;
+      }
+      column_ = column;
       state_ = State::kSpaces;
       return p + run + 1;
     }
