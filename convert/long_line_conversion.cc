@@ -123,10 +123,11 @@ struct Window {
   }
 };
 
-// The first line feed in [p, end), or `end`.
+// The first line feed in [p, end), or `end`; looked for 32 bytes at a time.
 const char* find_line_feed(const char* p, const char* end) {
-  for (; p < end; p += 16) {
-    const std::uint32_t found = Chunk16(p).eq('\n');
+  for (; p < end; p += 32) {
+    const std::uint32_t found =
+        Chunk16(p).eq('\n') | Chunk16(p + 16).eq('\n') << 16;
     if (found != 0) {
       p += lowest_bit(found);
       return p < end ? p : end;
