@@ -399,7 +399,7 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
           if (run < seen) {
             // The whole run stays on the line.
             if (run_ends_line) {
-              emit(p, run);
+              emit_text_and_space(p, run);
               column += run;
               line_end = run;
               break;
@@ -462,7 +462,7 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
         continue;
       }
       if (run_ends_line) {
-        emit(p, run);
+        emit_text_and_space(p, run);
         line_end = run;
         break;
       }
@@ -485,8 +485,11 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
       state_ = State::kWord;
       return take_word(p, end);
     }
-    // The line ends: a space after its text.
-    emit(kSpaces, 1);
+    // The line ends: a space after its text (written with the text, if
+    // the line has any).
+    if (line_end == 0) {
+      emit(kSpaces, 1);
+    }
     ++column;
     p += line_end + 1;
     if (p == end) {
@@ -582,6 +585,12 @@ void LongLineConversion::flush_entry() {
 void LongLineConversion::write(const char* text, std::size_t size) {
   emit(text, size);
   column_ = advance(column_, size);
+}
+
+void LongLineConversion::emit_slowly_with_space(const char* text,
+                                                std::size_t size) {
+  emit(text, size);
+  emit(kSpaces, 1);
 }
 
 void LongLineConversion::emit_slowly(const char* text, std::size_t size) {

@@ -138,6 +138,24 @@ class LongLineConversion {
     emit_slowly(text, size);
   }
 
+  // emit() of the `size` bytes at `text`, then of a space.  REQUIRES: 16
+  // bytes after size + 1 at `text` are readable.
+  void emit_text_and_space(const char* text, std::size_t size) {
+    if (size < gather_room_ - gathered_) {
+      char* const to = gather_ + gathered_;
+      gathered_ += size + 1;
+      for (std::size_t i = 0; i <= size; i += 16) {
+        Chunk16(text + i).store(to + i);
+      }
+      to[size] = ' ';  // over the byte that followed the text
+      return;
+    }
+    emit_slowly_with_space(text, size);
+  }
+
+  // emit_text_and_space() when the bytes do not fit in the room left.
+  void emit_slowly_with_space(const char* text, std::size_t size);
+
   // emit() when the bytes do not fit in the room left.
   void emit_slowly(const char* text, std::size_t size);
 
