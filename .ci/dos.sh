@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/apt.sh
 
-install_packages cmake make g++ g++-multilib dosbox dosfstools
+install_packages cmake make g++ g++-multilib dosbox dosfstools mtools
 
 build=build-dos
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/dos-i386.cmake

@@ -150,6 +150,17 @@ inline long device_info(std::uint32_t handle) {
   return call(r) ? static_cast<long>(r.dx) : -1;
 }
 
+// The attributes of the file or directory `path` names (AX=4300h), or -1
+// if there is none.
+constexpr std::uint32_t kReadOnly = 0x01;
+constexpr std::uint32_t kDirectory = 0x10;
+inline long attributes(const char* path) {
+  Registers r;
+  r.ax = 0x4300u;
+  r.dx = offset(path);
+  return call(r) ? static_cast<long>(r.cx) : -1;
+}
+
 // The name DOS gives to the file or device `path` names, fully qualified
 // and in capitals (AH=60h): "C:\IN.DIR" for "in.dir", ".\IN.DIR",
 // "SUB\..\IN.DIR" and "C:IN.DIR" alike.  Writes it into the 128 bytes at

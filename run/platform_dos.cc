@@ -130,8 +130,16 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
   if (same_name(output_name, input_name)) {
     return OutputOpen::kIsInput;
   }
+  // A read-only file or a directory is not written.  DOS itself refuses
+  // to create over either, but not every DOS does (DOSBox empties a
+  // read-only file on a disk image), so the attributes are looked at first.
+  const long attributes = dos::attributes(path);
+  if (attributes >= 0 &&
+      (static_cast<std::uint32_t>(attributes) &
+       (dos::kReadOnly | dos::kDirectory)) != 0) {
+    return OutputOpen::kFailed;
+  }
   // Creates the file or empties it; a device (NUL, CON) opens as it is.
-  // A directory or a read-only file fails and is left as it was.
   const long handle = dos::create(path);
   if (handle < 0) {
     return OutputOpen::kFailed;

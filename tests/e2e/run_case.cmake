@@ -9,7 +9,10 @@
 #           the CMake script SCRIPT of the fixtures with WORK set, to write
 #           inputs too big to keep as fixtures, and their expected outputs),
 #           floppy:NAME (an empty 360 KB FAT12 disk image, made with MKFS_FAT;
-#           under DOSBox an A.IMG is drive A:)
+#           under DOSBox an A.IMG is drive A:),
+#           read_only_on_floppy:IMAGE:FIXTURE:NAME (FIXTURE copied into the
+#           disk image as the read-only file NAME, with MCOPY and MATTRIB),
+#           snapshot:NAME:COPY (a copy of NAME, to compare NAME with later)
 #   STATUS  the expected exit status
 #   STDOUT  the expected standard output: fixture files, joined
 #   STDERR  the expected standard error, likewise (none: nothing at all)
@@ -22,7 +25,8 @@
 #   WINE    ON if EMULATOR is Wine: the program sees its own path as the
 #           Windows path Wine makes of PROG (Z:\tmp\...), so @PROG@ stands
 #           for that
-#   MKFS_FAT  the mkfs.fat command, for floppy steps
+#   MKFS_FAT, MCOPY, MATTRIB  the commands of dosfstools and mtools, for
+#           the floppy steps
 #   PROG_SEEN  the program's path as the program sees it, if neither PROG
 #           nor Wine's path (D:\DIRWEAVE.EXE under DOSBox)
 #   NAMES_IGNORE_CASE  ON if the program's file system ignores the case of
@@ -84,6 +88,18 @@ foreach(step IN LISTS SETUP)
     if(NOT made EQUAL 0)
       message(FATAL_ERROR "run_case: ${MKFS_FAT} could not make ${first}")
     endif()
+  elseif(op STREQUAL "read_only_on_floppy")
+    list(GET parts 2 fixture)
+    list(GET parts 3 name)
+    set(image "${WORK}/${first}")
+    execute_process(
+      COMMAND "${MCOPY}" -i "${image}" "${FIXTURES}/${fixture}" "::${name}"
+      COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${MATTRIB}" -i "${image}" +r "::${name}"
+      COMMAND_ERROR_IS_FATAL ANY)
+  elseif(op STREQUAL "snapshot")
+    list(GET parts 2 second)
+    configure_file("${WORK}/${first}" "${WORK}/${second}" COPYONLY)
   else()
     message(FATAL_ERROR "run_case: unknown setup step '${step}'")
   endif()
