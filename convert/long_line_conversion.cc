@@ -394,29 +394,12 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
       bool keep_word = broke && (word == seen ||
                                   static_cast<std::ptrdiff_t>(word) > fit);
       broke = false;
+      bool run_stays = false;  // the whole run stays on the line
       if (!keep_word) {
-        if (static_cast<std::ptrdiff_t>(run) <= fit) {
-          if (run < seen) {
-            // The whole run stays on the line.
-            if (run_ends_line) {
-              emit_text_and_space(p, run);
-              column += run;
-              line_end = run;
-              break;
-            }
-            // With the space after it; what follows is not a plain word.
-            emit(p, run + 1);
-            column += run + 1;
-            const char* const next = past_spaces(p + run + 1, end);
-            if (plain_word_at(next, end)) {
-              p = next;
-              seen_here = false;
-              continue;
-            }
-            column_ = column;
-            state_ = State::kSpaces;
-            return p + run + 1;
-          }
+        const bool run_fits = static_cast<std::ptrdiff_t>(run) <= fit;
+        if (run_fits && run < seen) {
+          run_stays = true;  // placed below
+        } else if (run_fits) {
           // The run goes on past what is seen: its words that are whole
           // stay, and the last one is looked at again.
           if (gaps == 0) {
@@ -428,39 +411,47 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
           column += taken;
           seen_here = false;
           continue;
-        }
-        // A word of the run does not fit.  The words up to the last gap
-        // that fits stay; the line breaks before the word after it.
-        // (Bit 63 and below when fit is 63 or more: 2 << 63 is 0.)
-        const std::uint64_t gaps_fitting =
-            fit < 0 ? 0
-                    : gaps & ((std::uint64_t{2} << (fit < 63 ? fit : 63)) - 1);
-        if (gaps_fitting != 0) {
-          const std::size_t taken = highest_bit64(gaps_fitting) + 1;
-          emit(p, taken);
-          p += taken;
-          window.shift(taken);
+        } else {
+          // A word of the run does not fit.  The words up to the last gap
+          // that fits stay; the line breaks before the word after it.
+          // (Bit 63 and below when fit is 63 or more: 2 << 63 is 0.)
+          const std::uint64_t gaps_fitting =
+              fit < 0 ? 0
+                      : gaps & ((std::uint64_t{2} << (fit < 63 ? fit : 63)) -
+                                1);
+          if (gaps_fitting != 0) {
+            const std::size_t taken = highest_bit64(gaps_fitting) + 1;
+            emit(p, taken);
+            p += taken;
+            window.shift(taken);
+            break_line();
+            column = column_;
+            broke = true;
+            continue;
+          }
           break_line();
           column = column_;
-          broke = true;
+        }
+      }
+      if (!run_stays) {
+        // The word at p starts a new line, where it stays however long it
+        // is.
+        if (word == seen) {
+          word_placed_ = true;  // its end is not seen yet
+          break;
+        }
+        if (word < run) {
+          emit(p, word + 1);  // and the space after it
+          column += word + 1;
+          p += word + 1;
+          window.shift(word + 1);
           continue;
         }
-        break_line();
-        column = column_;
+        // The word is the whole run.
       }
-      // The word at p starts a new line, where it stays however long it is.
-      if (word == seen) {
-        word_placed_ = true;  // its end is not seen yet
-        break;
-      }
-      column += word;
-      if (word < run) {
-        emit(p, word + 1);  // and the space after it
-        ++column;
-        p += word + 1;
-        window.shift(word + 1);
-        continue;
-      }
+      // The run stays whole: with its line's end, or with the space after
+      // it, and then what follows is not a plain word.
+      column += run;
       if (run_ends_line) {
         emit_text_and_space(p, run);
         line_end = run;
