@@ -102,7 +102,9 @@ void TextReader::clean() {
       // byte further down, loaded afresh from where it was read.  Every
       // store lands below the block, so none reaches a byte still to be
       // loaded; loads may run up to 64 bytes past the block, into the next
-      // one or the padding.
+      // one or the padding.  A Ctrl-Z is left to the step below, which ends
+      // the text there.
+      bool at_ctrl_z = false;
       for (; end - in >= 64; in += 64, out += 64) {
         const Chunk16 c0(in);
         const Chunk16 c1(in + 16);
@@ -120,11 +122,10 @@ void TextReader::clean() {
         while (stops != 0) {
           const std::size_t at = lowest_bit64(stops);
           if (in[at] == kCtrlZ) {
-            // The text ends here, whatever follows.
-            clean_ = static_cast<std::size_t>(out + at - buf_);
-            raw_ = end_ = static_cast<std::size_t>(in + at - buf_);
-            at_end_ = true;
-            return;
+            at_ctrl_z = true;  // the bytes before it are clean
+            in += at;
+            out += at;
+            break;
           }
           stops &= stops - 1;
           --out;  // one byte less of the block stays
@@ -134,6 +135,9 @@ void TextReader::clean() {
           Chunk16(from + 16).store(to + 16);
           Chunk16(from + 32).store(to + 32);
           Chunk16(from + 48).store(to + 48);
+        }
+        if (at_ctrl_z) {
+          break;
         }
       }
       if (in >= end) {
