@@ -89,6 +89,29 @@ class Chunk16 {
 #endif
   }
 
+  // Bit i (0 to 15) is set if byte i, taken as unsigned, lies between `lo`
+  // and `hi` (both included).  REQUIRES: hi - lo < 128, as unsigned bytes.
+  std::uint32_t in_range(unsigned char lo, unsigned char hi) const {
+#ifdef DIRWEAVE_SSE2
+    // Two additions, and no compare: the first moves the range to the
+    // lowest signed values, the second (saturating) leaves just those below
+    // zero; the sign bits are the answer.
+    const __m128i low = _mm_add_epi8(
+        v_, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+    const __m128i sign = _mm_adds_epi8(
+        low, _mm_set1_epi8(static_cast<char>(0x7f - (hi - lo))));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(sign));
+#else
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 16; ++i) {
+      bits |= static_cast<std::uint32_t>(
+                  static_cast<unsigned char>(b_[i] - lo) <= hi - lo)
+              << i;
+    }
+    return bits;
+#endif
+  }
+
   // Stores the 16 bytes at `p`; all of them must be writable.
   void store(char* p) const {
 #ifdef DIRWEAVE_SSE2

@@ -53,6 +53,7 @@ TextReader::TextReader(ByteSource& source, char* buf, std::size_t size)
     : source_(source), buf_(buf), size_(size) {
   assert(size >= kMinBuffer);
   fill_bytes(buf_, 0, kPadding);
+  buf_[0] = kCtrlZ;
 }
 
 std::size_t TextReader::cut_line_head(std::size_t stop) const {
@@ -90,95 +91,106 @@ bool TextReader::read(const char*& data, std::size_t& size) {
   }
 }
 
+namespace {
+
+// Bit i is set if byte i of `chunk` stops the copy in TextReader::clean():
+// a carriage return, a Ctrl-Z, or one of the rare control bytes between
+// the two (14 to 25), which are kept.  One test finds them all.
+inline std::uint32_t stops_in(const Chunk16& chunk) {
+  return chunk.in_range(kCr, kCtrlZ);
+}
+
+// The copy in TextReader::clean() works on the bytes at `in` and writes
+// them `back` bytes lower (back <= 0): the clean bytes end at in + back.
+
+// Copies the bytes at `in` up to the first stop and moves `in` to it;
+// back <= -16.  Each chunk of 16 bytes is stored whole, and the copy ends
+// with the first chunk that holds a stop: the caller goes on after the
+// stop, writing over the rest of that chunk.  The gap keeps the stores
+// from reaching the stop or any byte after it.
+inline void copy_to_stop(char*& in, std::ptrdiff_t back) {
+  for (;; in += 64) {
+    const Chunk16 c0(in);
+    c0.store(in + back);
+    std::uint32_t stops = stops_in(c0);
+    if (stops != 0) {
+      in += lowest_bit(stops);
+      return;
+    }
+    const Chunk16 c1(in + 16);
+    c1.store(in + back + 16);
+    stops = stops_in(c1);
+    if (stops != 0) {
+      in += 16 + lowest_bit(stops);
+      return;
+    }
+    const Chunk16 c2(in + 32);
+    c2.store(in + back + 32);
+    stops = stops_in(c2);
+    if (stops != 0) {
+      in += 32 + lowest_bit(stops);
+      return;
+    }
+    const Chunk16 c3(in + 48);
+    c3.store(in + back + 48);
+    stops = stops_in(c3);
+    if (stops != 0) {
+      in += 48 + lowest_bit(stops);
+      return;
+    }
+  }
+}
+
+// Passes the stop at `in`: drops a carriage return (the gap grows by one)
+// or copies a kept byte.  Returns false at a Ctrl-Z, which ends the text.
+inline bool pass_stop(char*& in, std::ptrdiff_t& back) {
+  if (*in == kCr) {
+    ++in;
+    --back;
+    return true;
+  }
+  if (*in == kCtrlZ) {
+    return false;
+  }
+  in[back] = *in;
+  ++in;
+  return true;
+}
+
+}  // namespace
+
 void TextReader::clean() {
-  char* out = buf_ + clean_;
-  const char* in = buf_ + raw_;
-  const char* end = buf_ + end_;
-  while (in < end) {
-    if (in - out >= 64) {
-      // Once the gap is 64 bytes or more (it only grows), the bytes are
-      // taken 64 at a time: a block is stored whole, and after each
-      // carriage return in it the rest of the block is stored again one
-      // byte further down, loaded afresh from where it was read.  Every
-      // store lands below the block, so none reaches a byte still to be
-      // loaded; loads may run up to 64 bytes past the block, into the next
-      // one or the padding.  A Ctrl-Z is left to the step below, which ends
-      // the text there.
-      bool at_ctrl_z = false;
-      for (; end - in >= 64; in += 64, out += 64) {
-        const Chunk16 c0(in);
-        const Chunk16 c1(in + 16);
-        const Chunk16 c2(in + 32);
-        const Chunk16 c3(in + 48);
-        std::uint64_t stops =
-            (std::uint64_t{c0.eq_either(kCr, kCtrlZ)} |
-             std::uint64_t{c1.eq_either(kCr, kCtrlZ)} << 16) |
-            (std::uint64_t{c2.eq_either(kCr, kCtrlZ)} |
-             std::uint64_t{c3.eq_either(kCr, kCtrlZ)} << 16) << 32;
-        c0.store(out);
-        c1.store(out + 16);
-        c2.store(out + 32);
-        c3.store(out + 48);
-        while (stops != 0) {
-          const std::size_t at = lowest_bit64(stops);
-          if (in[at] == kCtrlZ) {
-            at_ctrl_z = true;  // the bytes before it are clean
-            in += at;
-            out += at;
-            break;
-          }
-          stops &= stops - 1;
-          --out;  // one byte less of the block stays
-          const char* const from = in + at + 1;
-          char* const to = out + at + 1;
-          Chunk16(from).store(to);
-          Chunk16(from + 16).store(to + 16);
-          Chunk16(from + 32).store(to + 32);
-          Chunk16(from + 48).store(to + 48);
-        }
-        if (at_ctrl_z) {
-          break;
-        }
-      }
-      if (in >= end) {
-        break;
-      }
-    }
-    // Loads and stores may run up to 31 bytes past the data, into the
-    // padding; a store never reaches bytes not yet loaded.
-    const Chunk16 low(in);
-    const Chunk16 high(in + 16);
-    const std::uint32_t stops =
-        low.eq_either(kCr, kCtrlZ) | high.eq_either(kCr, kCtrlZ) << 16;
-    const unsigned clean = stops != 0 ? lowest_bit(stops) : 32;
-    if (clean == 32 || in + clean >= end || in - out >= 32) {
-      low.store(out);
-      high.store(out + 16);
-    } else {
-      // Only the clean bytes move, so as not to reach bytes still to load.
-      move_bytes(out, in, clean);
-    }
-    if (clean == 32 || in + clean >= end) {
-      in += 32;
-      out += 32;
+  // The Ctrl-Z that fill() puts after the data stops every copy there, so
+  // loads and stores run at most 15 bytes past the data, into the padding.
+  char* in = buf_ + raw_;
+  std::ptrdiff_t back = -static_cast<std::ptrdiff_t>(raw_ - clean_);
+  bool more = true;
+  // While the gap left by the carriage returns removed is small, only the
+  // bytes before a stop move, so as not to reach the bytes still to load.
+  while (more && back > -16) {
+    const Chunk16 chunk(in);
+    const std::uint32_t stops = stops_in(chunk);
+    if (stops == 0) {
+      chunk.store(in + back);
+      in += 16;
       continue;
     }
-    in += clean;
-    out += clean;
-    if (*in == kCtrlZ) {
-      // The text ends here, whatever follows.
-      end = in;
-      at_end_ = true;
-      break;
-    }
-    ++in;  // a carriage return, dropped wherever it stands
+    const unsigned at = lowest_bit(stops);
+    move_bytes(in + back, in, at);
+    in += at;
+    more = pass_stop(in, back);
   }
-  if (in > end) {
-    // The last chunk ran past the data.
-    out -= in - end;
+  while (more) {
+    copy_to_stop(in, back);
+    more = pass_stop(in, back);
   }
-  clean_ = static_cast<std::size_t>(out - buf_);
-  raw_ = end_ = static_cast<std::size_t>(end - buf_);
+  const std::size_t stop = static_cast<std::size_t>(in - buf_);
+  if (stop < end_) {
+    // A Ctrl-Z of the text: it ends here, whatever follows.
+    at_end_ = true;
+  }
+  raw_ = end_ = stop;
+  clean_ = static_cast<std::size_t>(in + back - buf_);
 }
 
 void TextReader::fill() {
@@ -197,8 +209,10 @@ void TextReader::fill() {
   } else {
     end_ += static_cast<std::size_t>(got);
   }
-  // Scans may load the padding: it holds known bytes.
+  // Scans may load the padding: it holds known bytes, and its Ctrl-Z ends
+  // clean()'s copy at the end of the data.
   fill_bytes(buf_ + end_, 0, kPadding);
+  buf_[end_] = kCtrlZ;
 }
 
 // ---------------------------------------------------------------- writing
