@@ -15,26 +15,51 @@ constexpr char kCtrlZ = 26;
 // carriage return; returns the end of what was written.  `out` has room
 // for 2 * size bytes.
 char* copy_with_crlf(char* out, const char* in, std::size_t size) {
+  // Each step stores up to five chunks of 16 bytes (a usual line), one
+  // after the other, and stops at the first chunk with a line feed: the
+  // CR LF goes in its place, and the next step starts after it, writing
+  // over the rest of the chunk.  A step loads only bytes of the text;
+  // out - in only grows, so its stores stay inside the room for 2 * size
+  // bytes.
+  constexpr std::size_t kStep = 80;
   const char* const end = in + size;
-  // 32 bytes are stored whole, and the part after their first line feed is
-  // written over by the next step; since out - in only grows, the stores
-  // stay inside the room for 2 * size bytes.
-  while (end - in >= 32) {
-    const Chunk16 low(in);
-    const Chunk16 high(in + 16);
-    low.store(out);
-    high.store(out + 16);
-    const std::uint32_t lf = low.eq('\n') | high.eq('\n') << 16;
+  if (size >= kStep) {
+    const char* const last = end - kStep;
+    while (in <= last) {
+      std::size_t k = 0;
+      std::uint32_t lf;
+      do {
+        const Chunk16 chunk(in + k);
+        chunk.store(out + k);
+        lf = chunk.eq('\n');
+      } while (lf == 0 && (k += 16) < kStep);
+      if (lf == 0) {
+        in += kStep;
+        out += kStep;
+        continue;
+      }
+      const std::size_t at = k + lowest_bit(lf);
+      out[at] = '\r';
+      out[at + 1] = '\n';
+      in += at + 1;
+      out += at + 2;
+    }
+  }
+  // The last bytes the same way, a chunk at a time.
+  while (end - in >= 16) {
+    const Chunk16 chunk(in);
+    chunk.store(out);
+    const std::uint32_t lf = chunk.eq('\n');
     if (lf == 0) {
-      in += 32;
-      out += 32;
+      in += 16;
+      out += 16;
       continue;
     }
-    const unsigned i = lowest_bit(lf);
-    out[i] = '\r';
-    out[i + 1] = '\n';
-    in += i + 1;
-    out += i + 2;
+    const std::size_t at = lowest_bit(lf);
+    out[at] = '\r';
+    out[at + 1] = '\n';
+    in += at + 1;
+    out += at + 2;
   }
   for (; in < end; ++in) {
     if (*in == '\n') {

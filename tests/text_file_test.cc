@@ -203,6 +203,32 @@ TEST(TextWriterTest, WritesDosLineEndsAndKeepsEveryOtherByte) {
   }
 }
 
+TEST(TextWriterTest, LongTextsWithLineFeedsEverywhere) {
+  // Lines of every length from 0 to 99, some with blank lines after them,
+  // so that a line feed falls at every place of a step; the letters change
+  // from byte to byte, so that a byte out of place shows.  The buffers cut
+  // the text at many places too.
+  std::string text;
+  std::string dos;
+  for (int i = 0; i < 400; ++i) {
+    for (int j = 0; j < i * 37 % 100; ++j) {
+      text += static_cast<char>('a' + (i + j) % 26);
+      dos += text.back();
+    }
+    text += i % 7 == 0 ? "\n\n" : "\n";
+    dos += i % 7 == 0 ? "\r\n\r\n" : "\r\n";
+  }
+  for (const std::size_t buffer : {std::size_t{2}, std::size_t{161},
+                                   std::size_t{4096}, std::size_t{65536}}) {
+    MemorySink sink;
+    MemoryBuffers buffers(TextReader::kMinBuffer, buffer);
+    TextWriter writer(sink, buffers.write.data(), buffers.write.size());
+    writer.write_text(text.data(), text.size());
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(sink.data(), dos) << "buffer " << buffer;
+  }
+}
+
 TEST(TextWriterTest, NothingIsWrittenAfterTheFirstFailedWrite) {
   // The sink takes 1000 bytes; the write that would pass them fails, and
   // the writer hands the sink nothing more, though more text follows.
