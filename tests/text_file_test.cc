@@ -146,8 +146,19 @@ TEST(TextReaderTest, LongTextsWithCarriageReturnsEverywhere) {
     }
     lines += i % 7 == 0 ? "\r\r\n" : i % 11 == 0 ? "\rx\r" : "\r\n";
   }
+  // The same with control bytes (those next to and between CR and Ctrl-Z
+  // among them) in place of some letters.
+  std::string controls = lines;
+  const char kControls[] =
+      "\x0c\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1b";
+  for (std::size_t i = 0; i < controls.size(); i += 23) {
+    if (controls[i] != '\r' && controls[i] != '\n') {
+      controls[i] = kControls[i % (sizeof kControls - 1)];
+    }
+  }
   const std::string texts[] = {
       lines,
+      controls,
       lines + "\x1a" + lines,
       lines.substr(0, 3900) + "\x1a" + lines,
       lines.substr(0, 4001) + "\x1a\r\n" + std::string(200, 'z'),
