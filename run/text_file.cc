@@ -185,8 +185,9 @@ inline bool pass_stop(char*& in, std::ptrdiff_t& back) {
 }  // namespace
 
 void TextReader::clean() {
-  // The Ctrl-Z that fill() puts after the data stops every copy there, so
-  // loads and stores run at most 15 bytes past the data, into the padding.
+  // The Ctrl-Z after the data (put there by fill(), and by the constructor
+  // before any data) stops every copy there, so loads and stores run at
+  // most 15 bytes past the data, into the padding.
   char* in = buf_ + raw_;
   std::ptrdiff_t back = -static_cast<std::ptrdiff_t>(raw_ - clean_);
   bool more = true;
