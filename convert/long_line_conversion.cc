@@ -386,9 +386,9 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
       const std::ptrdiff_t fit = room(column);
       const bool after_break = broke;
       broke = false;
-      // Most often the run stays whole on its line and its end is seen.
-      if (after_break || run == seen ||
-          static_cast<std::ptrdiff_t>(run) > fit) {
+      // Most often the run stays whole on its line and its end is seen
+      // (then its first word fits too, after a line break as well).
+      if (run == seen || static_cast<std::ptrdiff_t>(run) > fit) {
         // The spaces between the run's words, where the line may break.
         const std::uint64_t gaps = spaces & ((stops & (0 - stops)) - 1);
         // The run's first word.
@@ -398,12 +398,8 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
         const bool keep_word =
             after_break &&
             (word == seen || static_cast<std::ptrdiff_t>(word) > fit);
-        bool run_stays = false;  // the whole run stays on the line
         if (!keep_word) {
-          const bool run_fits = static_cast<std::ptrdiff_t>(run) <= fit;
-          if (run_fits && run < seen) {
-            run_stays = true;  // placed below
-          } else if (run_fits) {
+          if (static_cast<std::ptrdiff_t>(run) <= fit) {
             // The run goes on past what is seen: its words that are whole
             // stay, and the last one is looked at again.
             if (gaps == 0) {
@@ -415,44 +411,41 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
             column += taken;
             seen_here = false;
             continue;
-          } else {
-            // A word of the run does not fit.  The words up to the last gap
-            // that fits stay; the line breaks before the word after it.
-            // (Bit 63 and below when fit is 63 or more: 2 << 63 is 0.)
-            const std::uint64_t gaps_fitting =
-                fit < 0 ? 0
-                        : gaps & ((std::uint64_t{2} << (fit < 63 ? fit : 63)) -
-                                  1);
-            if (gaps_fitting != 0) {
-              const std::size_t taken = highest_bit64(gaps_fitting) + 1;
-              emit(p, taken);
-              p += taken;
-              window.shift(taken);
-              break_line();
-              column = column_;
-              broke = true;
-              continue;
-            }
+          }
+          // A word of the run does not fit.  The words up to the last gap
+          // that fits stay; the line breaks before the word after it.
+          // (Bit 63 and below when fit is 63 or more: 2 << 63 is 0.)
+          const std::uint64_t gaps_fitting =
+              fit < 0 ? 0
+                      : gaps & ((std::uint64_t{2} << (fit < 63 ? fit : 63)) -
+                                1);
+          if (gaps_fitting != 0) {
+            const std::size_t taken = highest_bit64(gaps_fitting) + 1;
+            emit(p, taken);
+            p += taken;
+            window.shift(taken);
             break_line();
             column = column_;
-          }
-        }
-        if (!run_stays) {
-          // The word at p starts a new line, where it stays however long it
-          // is.
-          if (word == seen) {
-            word_placed_ = true;  // its end is not seen yet
-            break;
-          }
-          if (word < run) {
-            emit(p, word + 1);  // and the space after it
-            column += word + 1;
-            p += word + 1;
-            window.shift(word + 1);
+            broke = true;
             continue;
           }
-          // The word is the whole run.
+          break_line();
+          column = column_;
         }
+        // The word at p starts a new line, where it stays however long it
+        // is.
+        if (word == seen) {
+          word_placed_ = true;  // its end is not seen yet
+          break;
+        }
+        if (word < run) {
+          emit(p, word + 1);  // and the space after it
+          column += word + 1;
+          p += word + 1;
+          window.shift(word + 1);
+          continue;
+        }
+        // The word is the whole run.
       }
       // The run stays whole: with its line's end, or with the space after
       // it, and then what follows is not a plain word.
