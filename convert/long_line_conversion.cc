@@ -233,7 +233,7 @@ void LongLineConversion::convert(const char* data, std::size_t size) {
 void LongLineConversion::finish() {
   switch (state_) {
     case State::kEntryLine:
-      end_entry_line();
+      end_entry_line(kSpaces, 0);
       break;
     case State::kPrefix:
     case State::kWordStart:
@@ -270,7 +270,8 @@ const char* LongLineConversion::start_entry(const char* p, const char* end) {
   while (text_end > p && text_end[-1] == ' ') {
     --text_end;
   }
-  if (text_end > p) {
+  const auto size = static_cast<std::size_t>(text_end - p);
+  if (size > 0) {
     while (held_spaces_ > 0) {
       const std::size_t some =
           held_spaces_ < kSpaceCount ? static_cast<std::size_t>(held_spaces_)
@@ -278,13 +279,13 @@ const char* LongLineConversion::start_entry(const char* p, const char* end) {
       write(kSpaces, some);
       held_spaces_ -= some;
     }
-    write(p, static_cast<std::size_t>(text_end - p));
   }
-  held_spaces_ += static_cast<std::size_t>(lf - text_end);
   if (lf == end) {
+    write(p, size);
+    held_spaces_ += static_cast<std::size_t>(lf - text_end);
     return end;
   }
-  end_entry_line();
+  end_entry_line(p, size);
   state_ = State::kLineStart;
   return lf + 1;
 }
@@ -538,9 +539,10 @@ void LongLineConversion::place_word(std::size_t size, const char* rest,
   write(rest, rest_size);
 }
 
-void LongLineConversion::end_entry_line() {
+void LongLineConversion::end_entry_line(const char* text, std::size_t size) {
   held_spaces_ = 0;
-  write(kSpaces, 1);
+  emit_text_and_space(text, size);
+  column_ = advance(column_, size + 1);
 }
 
 void LongLineConversion::end_continuation() {

@@ -107,8 +107,11 @@ class LongLineConversion {
   // Writes the pending entry's final line end; clears entry_pending().
   void flush_entry();
 
-  // Ends an entry line: its held spaces are dropped and one space written.
-  void end_entry_line();
+  // Ends an entry line whose text ends with the `size` bytes at `text`
+  // (written after any spaces held before them): the spaces after the text
+  // are dropped and one space is written.  REQUIRES: 16 bytes after
+  // size + 1 at `text` are readable.
+  void end_entry_line(const char* text, std::size_t size);
 
   // Ends a continuation line: a word whose end was unknown is placed, and
   // a space written.
