@@ -31,6 +31,16 @@ bool fits(std::size_t size, std::size_t column) {
   return static_cast<std::ptrdiff_t>(size) <= room(column);
 }
 
+// The gaps (bit i for a space at i, of a run of words that starts in
+// `column`) at which the line may break so that the words before stay on
+// it: those at index room(column) or below.
+std::uint64_t gaps_that_fit(std::uint64_t gaps, std::size_t column) {
+  const std::ptrdiff_t fit = room(column);
+  // (Bit 63 and below when fit is 63 or more: 2 << 63 is 0.)
+  return fit < 0 ? 0
+                 : gaps & ((std::uint64_t{2} << (fit < 63 ? fit : 63)) - 1);
+}
+
 // Index of the highest set bit of `bits`, which must not be 0.
 unsigned highest_bit64(std::uint64_t bits) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -344,6 +354,55 @@ const char* LongLineConversion::append_continuation(const char* p,
   return end;
 }
 
+inline std::size_t LongLineConversion::take_plain_line(const char* p,
+                                                       const char* end,
+                                                       std::size_t& column) {
+  // The line's text, if its line feed is among the 64 bytes at p (the
+  // loads stay in the padding after the piece).
+  const Chunk16 c0(p);
+  const Chunk16 c1(p + 16);
+  std::uint64_t feeds = c0.eq('\n') | c1.eq('\n') << 16;
+  std::uint64_t spaces = c0.eq(' ') | c1.eq(' ') << 16;
+  std::uint64_t bars = c0.eq('|') | c1.eq('|') << 16;
+  if (feeds == 0) {
+    const Chunk16 c2(p + 32);
+    const Chunk16 c3(p + 48);
+    feeds = std::uint64_t{c2.eq('\n') | c3.eq('\n') << 16} << 32;
+    if (feeds == 0) {
+      return 0;
+    }
+    spaces |= std::uint64_t{c2.eq(' ') | c3.eq(' ') << 16} << 32;
+    bars |= std::uint64_t{c2.eq('|') | c3.eq('|') << 16} << 32;
+  }
+  const std::size_t line_end = lowest_bit64(feeds);
+  if (line_end == 0 || line_end >= static_cast<std::size_t>(end - p)) {
+    return 0;
+  }
+  // Single spaces between its words: no space is followed by a space, a
+  // '|' or the line feed (the first byte is neither a space nor a '|').
+  const std::uint64_t text = (std::uint64_t{1} << line_end) - 1;
+  if ((spaces & ((spaces | bars | feeds) >> 1) & text) != 0) {
+    return 0;
+  }
+  std::size_t taken = 0;
+  if (!fits(line_end, column)) {
+    // The line breaks after the last word that fits, if any, and the rest
+    // goes on the new line; if it would not fit there either, the general
+    // way places the line.
+    const std::uint64_t gaps = gaps_that_fit(spaces & text, column);
+    taken = gaps != 0 ? highest_bit64(gaps) + 1 : 0;
+    if (!fits(line_end - taken, text_pos_)) {
+      return 0;
+    }
+    emit(p, taken);
+    break_line();
+    column = column_;
+  }
+  emit_text_and_space(p + taken, line_end - taken);
+  column += line_end - taken;
+  return line_end;
+}
+
 const char* LongLineConversion::take_lines(const char* p, const char* end) {
   // Most continuation lines are a prefix, then words with single spaces
   // between them, then a line feed, and many follow one another.  They are
@@ -363,11 +422,11 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
       }
     }
     // A word, or the line feed of a line that has none, starts at p.
-    std::size_t line_end = 0;  // where the line feed is, once found
+    std::size_t line_end = prefix ? take_plain_line(p, end, column) : 0;
     bool broke = false;  // the line broke before the word at p
     Window window(p, 0);
     bool seen_here = false;  // window describes the bytes at p
-    while (*p != '\n') {
+    while (line_end == 0 && *p != '\n') {
       if (!seen_here) {
         window = Window(p, static_cast<std::size_t>(end - p));
         seen_here = true;
@@ -415,11 +474,7 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
           }
           // A word of the run does not fit.  The words up to the last gap
           // that fits stay; the line breaks before the word after it.
-          // (Bit 63 and below when fit is 63 or more: 2 << 63 is 0.)
-          const std::uint64_t gaps_fitting =
-              fit < 0 ? 0
-                      : gaps & ((std::uint64_t{2} << (fit < 63 ? fit : 63)) -
-                                1);
+          const std::uint64_t gaps_fitting = gaps_that_fit(gaps, column);
           if (gaps_fitting != 0) {
             const std::size_t taken = highest_bit64(gaps_fitting) + 1;
             emit(p, taken);

@@ -92,6 +92,14 @@ class LongLineConversion {
   // continuation text.  Returns where it stopped, the state telling why.
   const char* take_lines(const char* p, const char* end);
 
+  // take_lines() at the start of a continuation line's text: places the
+  // line's words, with the space that ends the line, if they are plain
+  // words seen whole in 32 bytes, and returns where its line feed is
+  // (from p); else returns 0 and leaves the line to the general way.
+  // `column` is where the text would start, and then where the space goes.
+  std::size_t take_plain_line(const char* p, const char* end,
+                              std::size_t& column);
+
   // append_continuation() in a word: returns where the word ended (at the
   // space after it, or its line feed) or the end of the piece.
   const char* take_word(const char* p, const char* end);
