@@ -230,7 +230,7 @@ void LongLineConversion::convert(const char* data, std::size_t size) {
         p = copy_line(p, end);
         break;
       case State::kEntryLine:
-        p = start_entry(p, end);
+        p = start_entry(p, end, 0);
         break;
       default:
         p = append_continuation(p, end);
@@ -272,8 +272,11 @@ const char* LongLineConversion::copy_line(const char* p, const char* end) {
   return lf + 1;
 }
 
-const char* LongLineConversion::start_entry(const char* p, const char* end) {
-  const char* const lf = find_line_feed(p, end);
+inline const char* LongLineConversion::start_entry(const char* p,
+                                                   const char* end,
+                                                   std::size_t no_feed) {
+  assert(no_feed <= static_cast<std::size_t>(end - p));
+  const char* const lf = find_line_feed(p + no_feed, end);
   // The line's trailing spaces are held until a byte of another kind
   // follows them; at the line's end they are dropped.
   const char* text_end = lf;
@@ -546,7 +549,7 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
     // lines after them.
     while (is_entry_line(p, static_cast<std::size_t>(end - p))) {
       begin_entry();
-      p = start_entry(p, end);
+      p = start_entry(p, end, kEntryLineHead);
       if (state_ != State::kLineStart || p == end) {
         return p;
       }

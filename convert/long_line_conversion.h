@@ -82,8 +82,11 @@ class LongLineConversion {
   // The operations on the pending entry.  Each takes the bytes at `p`
   // (ending before `end`) that belong to its kind of line, and returns
   // where it stopped: at the end of the piece or just after the line's
-  // line feed (with the state back at kLineStart).
-  const char* start_entry(const char* p, const char* end);
+  // line feed (with the state back at kLineStart).  start_entry() knows
+  // that the first `no_feed` bytes hold no line feed (the entry line's head,
+  // when it starts at p).  REQUIRES: no_feed <= end - p.
+  const char* start_entry(const char* p, const char* end,
+                          std::size_t no_feed);
   const char* append_continuation(const char* p, const char* end);
   const char* copy_line(const char* p, const char* end);
 
