@@ -158,12 +158,26 @@ const char* find_word_end(const char* p, const char* end) {
   return end;
 }
 
-// The first byte in [p, end) that is neither `a` nor `b`, or `end`.
-const char* skip_either(const char* p, const char* end, char a, char b) {
-  for (; p < end; p += 16) {
-    const std::uint32_t other = ~Chunk16(p).eq_either(a, b) & 0xFFFFu;
+// The first byte in [p, end) that is neither `a` nor `b`, or `end`.  Three
+// chunks are looked at for each check of the end (a continuation line's
+// prefix is most often some 33 bytes long); they lie inside the padding
+// after the piece.
+inline const char* skip_either(const char* p, const char* end, char a,
+                               char b) {
+  static_assert(TextReader::kPadding >= 48, "three chunks");
+  for (; p < end; p += 48) {
+    std::uint32_t other = ~Chunk16(p).eq_either(a, b) & 0xFFFFu;
+    std::size_t at = 0;
+    if (other == 0) {
+      other = ~Chunk16(p + 16).eq_either(a, b) & 0xFFFFu;
+      at = 16;
+      if (other == 0) {
+        other = ~Chunk16(p + 32).eq_either(a, b) & 0xFFFFu;
+        at = 32;
+      }
+    }
     if (other != 0) {
-      p += lowest_bit(other);
+      p += at + lowest_bit(other);
       return p < end ? p : end;
     }
   }
