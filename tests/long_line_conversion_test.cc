@@ -177,6 +177,10 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + w44 + " \n |ab \n", 2, 3},
       {"no space between mark and text", kEntry + w44 + "\n" + kCont + "ab\n",
        kEntry + w44 + " \n" + std::string(32, ' ') + "|ab \n", 33, 34},
+      {"prefixes of other lengths",
+       kEntry + "T\n" + std::string(19, ' ') + "| ab\n" +
+           std::string(55, ' ') + "| cd\n" + std::string(100, ' ') + "ef\n",
+       kEntry + "T ab cd ef \n"},
       {"runs of spaces become one, trailing spaces leave two",
        kEntry + "T\n" + kCont + "a   b   \n", kEntry + "T a b  \n"},
       {"a bar between spaces leaves two spaces",
