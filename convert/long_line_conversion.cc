@@ -532,8 +532,14 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
       ++column;
       const char* const next = past_spaces(p + run + 1, end);
       if (plain_word_at(next, end)) {
+        // The window goes on from there if it sees the line's end.
+        const auto skipped = static_cast<std::size_t>(next - p);
+        if (skipped < window.seen && (window.feeds >> skipped) != 0) {
+          window.shift(skipped);
+        } else {
+          seen_here = false;
+        }
         p = next;
-        seen_here = false;
         continue;
       }
       column_ = column;
