@@ -15,30 +15,41 @@ constexpr char kCtrlZ = 26;
 // carriage return; returns the end of what was written.  `out` has room
 // for 2 * size bytes.
 char* copy_with_crlf(char* out, const char* in, std::size_t size) {
-  // Each step stores up to five chunks of 16 bytes (a usual line), one
-  // after the other, and stops at the first chunk with a line feed: the
-  // CR LF goes in its place, and the next step starts after it, writing
-  // over the rest of the chunk.  A step loads only bytes of the text;
-  // out - in only grows, so its stores stay inside the room for 2 * size
-  // bytes.
+  // Each step stores five chunks of 16 bytes (a usual line), and stops at
+  // the first line feed among them: the CR LF goes in its place, and the
+  // next step starts after it, writing over the rest.  A step loads only
+  // bytes of the text; out - in only grows, so its stores stay inside the
+  // room for 2 * size bytes.
   constexpr std::size_t kStep = 80;
   const char* const end = in + size;
   if (size >= kStep) {
     const char* const last = end - kStep;
     while (in <= last) {
-      std::size_t k = 0;
-      std::uint32_t lf;
-      do {
-        const Chunk16 chunk(in + k);
-        chunk.store(out + k);
-        lf = chunk.eq('\n');
-      } while (lf == 0 && (k += 16) < kStep);
-      if (lf == 0) {
-        in += kStep;
-        out += kStep;
-        continue;
+      const Chunk16 c0(in);
+      const Chunk16 c1(in + 16);
+      const Chunk16 c2(in + 32);
+      const Chunk16 c3(in + 48);
+      const Chunk16 c4(in + 64);
+      c0.store(out);
+      c1.store(out + 16);
+      c2.store(out + 32);
+      c3.store(out + 48);
+      c4.store(out + 64);
+      const std::uint64_t lf =
+          (c0.eq('\n') | c1.eq('\n') << 16) |
+          std::uint64_t{c2.eq('\n') | c3.eq('\n') << 16} << 32;
+      std::size_t at;
+      if (lf != 0) {
+        at = lowest_bit64(lf);
+      } else {
+        const std::uint32_t lf4 = c4.eq('\n');
+        if (lf4 == 0) {
+          in += kStep;
+          out += kStep;
+          continue;
+        }
+        at = 64 + lowest_bit(lf4);
       }
-      const std::size_t at = k + lowest_bit(lf);
       out[at] = '\r';
       out[at + 1] = '\n';
       in += at + 1;
