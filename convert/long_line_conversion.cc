@@ -371,9 +371,10 @@ const char* LongLineConversion::append_continuation(const char* p,
   return end;
 }
 
-inline std::size_t LongLineConversion::take_plain_line(const char* p,
+inline std::size_t LongLineConversion::take_plain_line(const char*& line,
                                                        const char* end,
                                                        std::size_t& column) {
+  const char* const p = line;
   // The line's text, if its line feed is among the 64 bytes at p (the
   // loads stay in the padding after the piece).
   const Chunk16 c0(p);
@@ -395,29 +396,77 @@ inline std::size_t LongLineConversion::take_plain_line(const char* p,
   if (line_end == 0 || line_end >= static_cast<std::size_t>(end - p)) {
     return 0;
   }
-  // Single spaces between its words: no space is followed by a space, a
-  // '|' or the line feed (the first byte is neither a space nor a '|').
+  // Words and the spaces between them: no space is followed by a '|' or
+  // the line feed (the first byte is neither a space nor a '|').
   const std::uint64_t text = (std::uint64_t{1} << line_end) - 1;
-  if ((spaces & ((spaces | bars | feeds) >> 1) & text) != 0) {
+  if ((spaces & ((bars | feeds) >> 1) & text) != 0) {
     return 0;
   }
-  std::size_t taken = 0;
-  if (!fits(line_end, column)) {
-    // The line breaks after the last word that fits, if any, and the rest
-    // goes on the new line; if it would not fit there either, the general
-    // way places the line.
-    const std::uint64_t gaps = gaps_that_fit(spaces & text, column);
-    taken = gaps != 0 ? highest_bit64(gaps) + 1 : 0;
-    if (!fits(line_end - taken, text_pos_)) {
-      return 0;
-    }
-    emit(p, taken);
-    break_line();
+  const std::uint64_t runs = spaces & (spaces >> 1) & text;
+  if (runs != 0) {
+    const SpacedLine placed =
+        take_spaced_line(p, end, line_end, spaces, runs, column);
     column = column_;
+    line = p + placed.rest;
+    return placed.line_end;
   }
-  emit_text_and_space(p + taken, line_end - taken);
-  column += line_end - taken;
+  const std::ptrdiff_t taken = break_run(p, line_end, spaces, column);
+  if (taken < 0) {
+    return 0;
+  }
+  emit_text_and_space(p + taken, line_end - static_cast<std::size_t>(taken));
+  column += line_end - static_cast<std::size_t>(taken);
   return line_end;
+}
+
+inline LongLineConversion::SpacedLine LongLineConversion::take_spaced_line(
+    const char* p, const char* end, std::size_t line_end,
+    std::uint64_t spaces, std::uint64_t runs, std::size_t column) {
+  // The line is taken as runs of words with single spaces between them:
+  // each ends at the line feed or at a space followed by a space (the
+  // lowest of `runs` that is left), and the spaces there go out as one.
+  std::size_t from = 0;  // where the run starts
+  for (;;) {
+    const std::size_t to = runs != 0 ? lowest_bit64(runs) : line_end;
+    const std::ptrdiff_t broke =
+        break_run(p + from, to - from, spaces >> from, column);
+    if (broke < 0) {
+      column_ = column;
+      return {0, from};
+    }
+    const std::size_t taken = from + static_cast<std::size_t>(broke);
+    if (runs == 0) {
+      emit_text_and_space(p + taken, line_end - taken);
+      column_ = column + line_end - taken;
+      return {line_end, 0};
+    }
+    const char* const next = emit_words_and_space(p + taken, to - taken, end);
+    column += to + 1 - taken;
+    from = static_cast<std::size_t>(next - p);
+    runs &= ~std::uint64_t{0} << from;
+  }
+}
+
+inline std::ptrdiff_t LongLineConversion::break_run(const char* p,
+                                                    std::size_t size,
+                                                    std::uint64_t spaces,
+                                                    std::size_t& column) {
+  if (fits(size, column)) {
+    return 0;
+  }
+  // The line breaks after the last word that fits, if any, and the rest
+  // goes on the new line; if it would not fit there either, the general
+  // way places the run.  (The spaces past the run lie beyond the room
+  // too.)
+  const std::uint64_t gaps = gaps_that_fit(spaces, column);
+  const std::size_t taken = gaps != 0 ? highest_bit64(gaps) + 1 : 0;
+  if (!fits(size - taken, text_pos_)) {
+    return -1;
+  }
+  emit(p, taken);
+  break_line();
+  column = column_;
+  return static_cast<std::ptrdiff_t>(taken);
 }
 
 const char* LongLineConversion::take_lines(const char* p, const char* end) {
@@ -528,9 +577,8 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
         line_end = run;
         break;
       }
-      emit(p, run + 1);
+      const char* const next = emit_words_and_space(p, run, end);
       ++column;
-      const char* const next = past_spaces(p + run + 1, end);
       if (plain_word_at(next, end)) {
         // The window goes on from there if it sees the line's end.
         const auto skipped = static_cast<std::size_t>(next - p);
@@ -577,6 +625,12 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
     }
     prefix = true;  // another continuation line
   }
+}
+
+inline const char* LongLineConversion::emit_words_and_space(
+    const char* p, std::size_t size, const char* end) {
+  emit(p, size + 1);
+  return past_spaces(p + size + 1, end);
 }
 
 const char* LongLineConversion::take_word(const char* p, const char* end) {

@@ -97,11 +97,41 @@ class LongLineConversion {
 
   // take_lines() at the start of a continuation line's text: places the
   // line's words, with the space that ends the line, if they are plain
-  // words seen whole in 32 bytes, and returns where its line feed is
-  // (from p); else returns 0 and leaves the line to the general way.
-  // `column` is where the text would start, and then where the space goes.
-  std::size_t take_plain_line(const char* p, const char* end,
+  // words seen whole in 64 bytes, and returns where its line feed is (from
+  // `line`).  Else returns 0 and leaves the line from `line` to the general
+  // way: the runs of words before it are placed.  `column` is where the
+  // text would start, and then where the next byte goes.
+  std::size_t take_plain_line(const char*& line, const char* end,
                               std::size_t& column);
+
+  // take_plain_line() of the line at p with runs of spaces between its
+  // words (bit i of `runs` for a space at i followed by a space, of
+  // `spaces` for every space), the text starting in `column`: each run of
+  // spaces goes out as one.  Returns where the line feed is, or 0 and
+  // where the rest of the line starts that is left to the general way;
+  // column_ is where the next byte goes.
+  struct SpacedLine {
+    std::size_t line_end;
+    std::size_t rest;
+  };
+  SpacedLine take_spaced_line(const char* p, const char* end,
+                              std::size_t line_end, std::uint64_t spaces,
+                              std::uint64_t runs, std::size_t column);
+
+  // Starts to place the `size` bytes of words at p (bit i of `spaces` for
+  // a space at i): if they would end past kLastColumn, the words that fit
+  // stay and the line breaks before the rest.  Returns how many bytes
+  // were placed, or -1 (and nothing placed) if the rest would not fit on
+  // the new line either.  `column` is where p would go, and then where the
+  // rest goes.
+  std::ptrdiff_t break_run(const char* p, std::size_t size,
+                           std::uint64_t spaces, std::size_t& column);
+
+  // Writes the `size` bytes of words at p and the space after them; a run
+  // of spaces there is one space: returns the first byte after the run
+  // (before `end`).  REQUIRES: p[size] is a space.
+  const char* emit_words_and_space(const char* p, std::size_t size,
+                                   const char* end);
 
   // append_continuation() in a word: returns where the word ended (at the
   // space after it, or its line feed) or the end of the piece.
