@@ -158,11 +158,11 @@ const char* find_word_end(const char* p, const char* end) {
   return end;
 }
 
-// The first byte in [p, end) that is neither `a` nor `b`, or `end`.  Three
-// chunks are looked at for each check of the end (a continuation line's
-// prefix is most often some 33 bytes long); they lie inside the padding
-// after the piece.
-inline const char* skip_either(const char* p, const char* end, char a,
+// The first byte at or after p that is neither `a` nor `b`, if it lies
+// before `end`; else a place at or past `end`.  Three chunks are looked at
+// for each check of the end (a continuation line's prefix is most often
+// some 33 bytes long); they lie inside the padding after the piece.
+inline const char* first_other(const char* p, const char* end, char a,
                                char b) {
   static_assert(TextReader::kPadding >= 48, "three chunks");
   for (; p < end; p += 48) {
@@ -177,11 +177,17 @@ inline const char* skip_either(const char* p, const char* end, char a,
       }
     }
     if (other != 0) {
-      p += at + lowest_bit(other);
-      return p < end ? p : end;
+      return p + at + lowest_bit(other);
     }
   }
   return end;
+}
+
+// The first byte in [p, end) that is neither `a` nor `b`, or `end`.
+inline const char* skip_either(const char* p, const char* end, char a,
+                               char b) {
+  p = first_other(p, end, a, b);
+  return p < end ? p : end;
 }
 
 // A run of spaces after a word is one space, the one written after the
@@ -393,7 +399,9 @@ inline std::size_t LongLineConversion::take_plain_line(const char*& line,
     bars |= std::uint64_t{c2.eq('|') | c3.eq('|') << 16} << 32;
   }
   const std::size_t line_end = lowest_bit64(feeds);
-  if (line_end == 0 || line_end >= static_cast<std::size_t>(end - p)) {
+  // Neither an empty line nor one whose line feed lies past the piece
+  // (one compare, as unsigned; end > p).
+  if (line_end - 1 >= static_cast<std::size_t>(end - p) - 1) {
     return 0;
   }
   // Words and the spaces between them: no space is followed by a '|' or
@@ -480,8 +488,8 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
   for (;;) {
     if (prefix) {
       // Spaces and '|' before a line's first word are dropped.
-      p = skip_either(p, end, ' ', '|');
-      if (p == end) {
+      p = first_other(p, end, ' ', '|');
+      if (p >= end) {
         column_ = column;
         state_ = State::kPrefix;
         return end;
@@ -489,122 +497,125 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
     }
     // A word, or the line feed of a line that has none, starts at p.
     std::size_t line_end = prefix ? take_plain_line(p, end, column) : 0;
-    bool broke = false;  // the line broke before the word at p
-    Window window(p, 0);
-    bool seen_here = false;  // window describes the bytes at p
-    while (line_end == 0 && *p != '\n') {
-      if (!seen_here) {
-        window = Window(p, static_cast<std::size_t>(end - p));
-        seen_here = true;
-      }
-      const std::size_t seen = window.seen;
-      const std::uint64_t spaces = window.spaces;
-      const std::uint64_t feeds = window.feeds;
-      // Where no word may start: a space, line feed or '|', or past what
-      // is seen.
-      const std::uint64_t no_word =
-          spaces | feeds | window.bars | ~window.valid;
-      // The run ends at a line feed, or at a space that is not followed by
-      // a word (or by anything seen yet).
-      const std::uint64_t stops =
-          feeds | (spaces & ((no_word >> 1) | (std::uint64_t{1} << 63)));
-      const std::size_t run = stops != 0 ? lowest_bit64(stops) : seen;
-      const std::ptrdiff_t fit = room(column);
-      const bool after_break = broke;
-      broke = false;
-      // Most often the run stays whole on its line and its end is seen
-      // (then its first word fits too, after a line break as well).
-      if (run == seen || static_cast<std::ptrdiff_t>(run) > fit) {
-        // The spaces between the run's words, where the line may break.
-        const std::uint64_t gaps = spaces & ((stops & (0 - stops)) - 1);
-        // The run's first word.
-        const std::size_t word = gaps != 0 ? lowest_bit64(gaps) : run;
-        // After a line break the word that caused it stays on the new line,
-        // however long it is; its line is not decided again.
-        const bool keep_word =
-            after_break &&
-            (word == seen || static_cast<std::ptrdiff_t>(word) > fit);
-        if (!keep_word) {
-          if (static_cast<std::ptrdiff_t>(run) <= fit) {
-            // The run goes on past what is seen: its words that are whole
-            // stay, and the last one is looked at again.
-            if (gaps == 0) {
-              break;  // one word fills all that is seen
+    if (line_end == 0) {
+      // Else the general way, a run of words at a time.
+      bool broke = false;  // the line broke before the word at p
+      Window window(p, 0);
+      bool seen_here = false;  // window describes the bytes at p
+      while (line_end == 0 && *p != '\n') {
+        if (!seen_here) {
+          window = Window(p, static_cast<std::size_t>(end - p));
+          seen_here = true;
+        }
+        const std::size_t seen = window.seen;
+        const std::uint64_t spaces = window.spaces;
+        const std::uint64_t feeds = window.feeds;
+        // Where no word may start: a space, line feed or '|', or past what
+        // is seen.
+        const std::uint64_t no_word =
+            spaces | feeds | window.bars | ~window.valid;
+        // The run ends at a line feed, or at a space that is not followed by
+        // a word (or by anything seen yet).
+        const std::uint64_t stops =
+            feeds | (spaces & ((no_word >> 1) | (std::uint64_t{1} << 63)));
+        const std::size_t run = stops != 0 ? lowest_bit64(stops) : seen;
+        const std::ptrdiff_t fit = room(column);
+        const bool after_break = broke;
+        broke = false;
+        // Most often the run stays whole on its line and its end is seen
+        // (then its first word fits too, after a line break as well).
+        if (run == seen || static_cast<std::ptrdiff_t>(run) > fit) {
+          // The spaces between the run's words, where the line may break.
+          const std::uint64_t gaps = spaces & ((stops & (0 - stops)) - 1);
+          // The run's first word.
+          const std::size_t word = gaps != 0 ? lowest_bit64(gaps) : run;
+          // After a line break the word that caused it stays on the new line,
+          // however long it is; its line is not decided again.
+          const bool keep_word =
+              after_break &&
+              (word == seen || static_cast<std::ptrdiff_t>(word) > fit);
+          if (!keep_word) {
+            if (static_cast<std::ptrdiff_t>(run) <= fit) {
+              // The run goes on past what is seen: its words that are whole
+              // stay, and the last one is looked at again.
+              if (gaps == 0) {
+                break;  // one word fills all that is seen
+              }
+              const std::size_t taken = highest_bit64(gaps) + 1;
+              emit(p, taken);
+              p += taken;
+              column += taken;
+              seen_here = false;
+              continue;
             }
-            const std::size_t taken = highest_bit64(gaps) + 1;
-            emit(p, taken);
-            p += taken;
-            column += taken;
-            seen_here = false;
-            continue;
-          }
-          // A word of the run does not fit.  The words up to the last gap
-          // that fits stay; the line breaks before the word after it.
-          const std::uint64_t gaps_fitting = gaps_that_fit(gaps, column);
-          if (gaps_fitting != 0) {
-            const std::size_t taken = highest_bit64(gaps_fitting) + 1;
-            emit(p, taken);
-            p += taken;
-            window.shift(taken);
+            // A word of the run does not fit.  The words up to the last gap
+            // that fits stay; the line breaks before the word after it.
+            const std::uint64_t gaps_fitting = gaps_that_fit(gaps, column);
+            if (gaps_fitting != 0) {
+              const std::size_t taken = highest_bit64(gaps_fitting) + 1;
+              emit(p, taken);
+              p += taken;
+              window.shift(taken);
+              break_line();
+              column = column_;
+              broke = true;
+              continue;
+            }
             break_line();
             column = column_;
-            broke = true;
+          }
+          // The word at p starts a new line, where it stays however long it
+          // is.
+          if (word == seen) {
+            word_placed_ = true;  // its end is not seen yet
+            break;
+          }
+          if (word < run) {
+            emit(p, word + 1);  // and the space after it
+            column += word + 1;
+            p += word + 1;
+            window.shift(word + 1);
             continue;
           }
-          break_line();
-          column = column_;
+          // The word is the whole run.
         }
-        // The word at p starts a new line, where it stays however long it
-        // is.
-        if (word == seen) {
-          word_placed_ = true;  // its end is not seen yet
+        // The run stays whole: with its line's end, or with the space after
+        // it, and then what follows is not a plain word.
+        column += run;
+        if (((feeds >> run) & 1) != 0) {
+          emit_text_and_space(p, run);
+          line_end = run;
           break;
         }
-        if (word < run) {
-          emit(p, word + 1);  // and the space after it
-          column += word + 1;
-          p += word + 1;
-          window.shift(word + 1);
+        const char* const next = emit_words_and_space(p, run, end);
+        ++column;
+        if (plain_word_at(next, end)) {
+          // The window goes on from there if it sees the line's end.
+          const auto skipped = static_cast<std::size_t>(next - p);
+          if (skipped < window.seen && (window.feeds >> skipped) != 0) {
+            window.shift(skipped);
+          } else {
+            seen_here = false;
+          }
+          p = next;
           continue;
         }
-        // The word is the whole run.
+        column_ = column;
+        state_ = State::kSpaces;
+        return p + run + 1;
       }
-      // The run stays whole: with its line's end, or with the space after
-      // it, and then what follows is not a plain word.
-      column += run;
-      if (((feeds >> run) & 1) != 0) {
-        emit_text_and_space(p, run);
-        line_end = run;
-        break;
+      if (p[line_end] != '\n') {
+        // A word whose end lies beyond what is seen: the general way places
+        // it.
+        column_ = column < kFarColumn ? column : kFarColumn;
+        state_ = State::kWord;
+        return take_word(p, end);
       }
-      const char* const next = emit_words_and_space(p, run, end);
-      ++column;
-      if (plain_word_at(next, end)) {
-        // The window goes on from there if it sees the line's end.
-        const auto skipped = static_cast<std::size_t>(next - p);
-        if (skipped < window.seen && (window.feeds >> skipped) != 0) {
-          window.shift(skipped);
-        } else {
-          seen_here = false;
-        }
-        p = next;
-        continue;
+      // The line ends: a space after its text (written with the text, if
+      // the line has any).
+      if (line_end == 0) {
+        emit(kSpaces, 1);
       }
-      column_ = column;
-      state_ = State::kSpaces;
-      return p + run + 1;
-    }
-    if (p[line_end] != '\n') {
-      // A word whose end lies beyond what is seen: the general way places
-      // it.
-      column_ = column < kFarColumn ? column : kFarColumn;
-      state_ = State::kWord;
-      return take_word(p, end);
-    }
-    // The line ends: a space after its text (written with the text, if
-    // the line has any).
-    if (line_end == 0) {
-      emit(kSpaces, 1);
     }
     ++column;
     p += line_end + 1;
