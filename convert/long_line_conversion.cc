@@ -158,11 +158,10 @@ const char* find_word_end(const char* p, const char* end) {
   return end;
 }
 
-// The first byte at or after p that is neither `a` nor `b`, if it lies
-// before `end`; else a place at or past `end`.  Three chunks are looked at
-// for each check of the end (a continuation line's prefix is most often
-// some 33 bytes long); they lie inside the padding after the piece.
-inline const char* first_other(const char* p, const char* end, char a,
+// The first byte in [p, end) that is neither `a` nor `b`, or `end`.  Three
+// chunks are looked at for each check of the end; they lie inside the
+// padding after the piece.
+inline const char* skip_either(const char* p, const char* end, char a,
                                char b) {
   static_assert(TextReader::kPadding >= 48, "three chunks");
   for (; p < end; p += 48) {
@@ -177,17 +176,34 @@ inline const char* first_other(const char* p, const char* end, char a,
       }
     }
     if (other != 0) {
-      return p + at + lowest_bit(other);
+      p += at + lowest_bit(other);
+      return p < end ? p : end;
     }
   }
   return end;
 }
 
-// The first byte in [p, end) that is neither `a` nor `b`, or `end`.
-inline const char* skip_either(const char* p, const char* end, char a,
-                               char b) {
-  p = first_other(p, end, a, b);
-  return p < end ? p : end;
+// The first byte at or after p that is neither a space nor a '|', if it
+// lies before `end`; else a place at or past `end`.  A continuation line's
+// prefix is most often some 33 bytes long: 32 bytes are looked at first,
+// and then 16; the loads lie inside the padding after the piece.
+inline const char* past_prefix(const char* p, const char* end) {
+  static_assert(TextReader::kPadding >= 48, "three chunks");
+  for (; p < end; p += 48) {
+    const Chunk16 c0(p);
+    const Chunk16 c1(p + 16);
+    if (!c0.all_either(c1, ' ', '|')) {
+      const std::uint32_t other = ~c0.eq_either(' ', '|') & 0xFFFFu;
+      return other != 0
+                 ? p + lowest_bit(other)
+                 : p + 16 + lowest_bit(~c1.eq_either(' ', '|') & 0xFFFFu);
+    }
+    const std::uint32_t other = ~Chunk16(p + 32).eq_either(' ', '|') & 0xFFFFu;
+    if (other != 0) {
+      return p + 32 + lowest_bit(other);
+    }
+  }
+  return end;
 }
 
 // A run of spaces after a word is one space, the one written after the
@@ -488,7 +504,7 @@ const char* LongLineConversion::take_lines(const char* p, const char* end) {
   for (;;) {
     if (prefix) {
       // Spaces and '|' before a line's first word are dropped.
-      p = first_other(p, end, ' ', '|');
+      p = past_prefix(p, end);
       if (p >= end) {
         column_ = column;
         state_ = State::kPrefix;

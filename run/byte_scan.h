@@ -89,6 +89,21 @@ class Chunk16 {
 #endif
   }
 
+  // True if every byte of this chunk and of `next` equals `a` or `b`.
+  bool all_either(const Chunk16& next, char a, char b) const {
+#ifdef DIRWEAVE_SSE2
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i m = _mm_and_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v_, va), _mm_cmpeq_epi8(v_, vb)),
+        _mm_or_si128(_mm_cmpeq_epi8(next.v_, va),
+                     _mm_cmpeq_epi8(next.v_, vb)));
+    return _mm_movemask_epi8(m) == 0xFFFF;
+#else
+    return (eq_either(a, b) & next.eq_either(a, b)) == 0xFFFFu;
+#endif
+  }
+
   // Bit i (0 to 15) is set if byte i, taken as unsigned, lies between `lo`
   // and `hi` (both included).  REQUIRES: hi - lo < 128, as unsigned bytes.
   std::uint32_t in_range(unsigned char lo, unsigned char hi) const {
