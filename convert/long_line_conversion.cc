@@ -426,6 +426,9 @@ inline std::size_t LongLineConversion::take_plain_line(const char*& line,
   if ((spaces & ((bars | feeds) >> 1) & text) != 0) {
     return 0;
   }
+  // A line with runs of spaces goes to take_spaced_line(); the common line
+  // of one run is its last step, written out here (through the call it
+  // costs some 20 instructions more a line).
   const std::uint64_t runs = spaces & (spaces >> 1) & text;
   if (runs != 0) {
     const SpacedLine placed =
