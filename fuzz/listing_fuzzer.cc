@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "convert/long_line_conversion.h"
-#include "run/memory_file.h"
+#include "tests/doubles/memory_file.h"
 #include "run/run.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "run/platform.h"
+#include "platform/platform.h"
 #include "run/run.h"
 
 int main(int argc, char** argv) {

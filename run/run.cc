@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "convert/long_line_conversion.h"
-#include "run/platform.h"
+#include "platform/platform.h"
 
 namespace dirweave {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/memory_file.h"
+#include "tests/doubles/memory_file.h"
 #include "run/run.h"
 
 namespace dirweave {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/dos.h"
+#include "platform/dos.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // In-memory byte sources and sinks, so that the converter can be driven
 // without touching the file system (tests and the fuzzer use them).
-#ifndef DIRWEAVE_RUN_MEMORY_FILE_H_
-#define DIRWEAVE_RUN_MEMORY_FILE_H_
+#ifndef DIRWEAVE_TESTS_DOUBLES_MEMORY_FILE_H_
+#define DIRWEAVE_TESTS_DOUBLES_MEMORY_FILE_H_
 
 #include <algorithm>
 #include <cstring>
@@ -137,4 +137,4 @@ inline std::string to_dos_line_ends(std::string_view text) {
 
 }  // namespace dirweave
 
-#endif  // DIRWEAVE_RUN_MEMORY_FILE_H_
+#endif  // DIRWEAVE_TESTS_DOUBLES_MEMORY_FILE_H_

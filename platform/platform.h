@@ -3,8 +3,8 @@
 // one small interface.  There is one implementation for each kind of system
 // (platform_posix.cc, platform_windows.cc); everything above this header is
 // the same code everywhere and includes no operating-system header.
-#ifndef DIRWEAVE_RUN_PLATFORM_H_
-#define DIRWEAVE_RUN_PLATFORM_H_
+#ifndef DIRWEAVE_PLATFORM_PLATFORM_H_
+#define DIRWEAVE_PLATFORM_PLATFORM_H_
 
 #include <cassert>
 #include <cstddef>
@@ -139,4 +139,4 @@ class OutputFile final : public ByteSink {
 }  // namespace platform
 }  // namespace dirweave
 
-#endif  // DIRWEAVE_RUN_PLATFORM_H_
+#endif  // DIRWEAVE_PLATFORM_PLATFORM_H_

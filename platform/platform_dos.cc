@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/dos.h"
-#include "run/platform.h"
+#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace dirweave {
 namespace platform {

@@ -3,8 +3,8 @@
 // segment with the program segment prefix (PSP) at its start, so a pointer
 // is an offset in that segment and DS:DX, DS:SI and ES:DI take it as it is.
 // Only the compiler's own headers are used.
-#ifndef DIRWEAVE_RUN_DOS_H_
-#define DIRWEAVE_RUN_DOS_H_
+#ifndef DIRWEAVE_PLATFORM_DOS_H_
+#define DIRWEAVE_PLATFORM_DOS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -176,4 +176,4 @@ inline bool true_name(const char* path, char (&name)[128]) {
 }  // namespace dos
 }  // namespace dirweave
 
-#endif  // DIRWEAVE_RUN_DOS_H_
+#endif  // DIRWEAVE_PLATFORM_DOS_H_

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "run/platform.h"
+#include "platform/platform.h"
 
 namespace dirweave {
 namespace platform {

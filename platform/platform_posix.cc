@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/platform.h"
+#include "platform/platform.h"
 
 namespace dirweave {
 namespace platform {

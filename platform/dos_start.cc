@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/dos.h"
+#include "platform/dos.h"
 
 // Called with the arguments; its result is the exit status.
 extern "C" int program_main(int argc, char** argv) __asm__("main");
