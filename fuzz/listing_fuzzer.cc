@@ -51,8 +51,8 @@ Outcome convert(std::string_view listing, int mark_pos, int text_pos,
   MemorySink sink(capacity, close_fails);
   // From the smallest buffer the reader takes to a few kilobytes.
   dirweave::MemoryBuffers buffers(
-      dirweave::TextReader::kMinBuffer + block % 64 * 61, 2 + block % 97,
-      dirweave::LongLineConversion::kMinBuffer + block % 13 * 37);
+      dirweave::TextReader::kMinBuffer + block % 64 * 61,
+      dirweave::TextWriter::kMinBuffer + block % 97);
   return dirweave::convert_in_memory(source, sink, buffers, mark_pos,
                                      text_pos);
 }

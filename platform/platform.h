@@ -30,8 +30,7 @@ enum class Console { kOut, kErr };
 void write_console(Console stream, const char* text, std::size_t size);
 
 // The program's memory: a read buffer of `read_size` bytes followed by
-// `read_padding` more, a write buffer of `write_size` bytes, and the
-// `gather_size` bytes in which the conversion gathers its output.  Sized
+// `read_padding` more, and a write buffer of `write_size` bytes.  Sized
 // for this platform, the same for the whole run.
 struct Buffers {
   char* read;
@@ -39,8 +38,6 @@ struct Buffers {
   std::size_t read_padding;
   char* write;
   std::size_t write_size;
-  char* gather;
-  std::size_t gather_size;
 };
 
 // Gives the buffers.  REQUIRES: called once; read_padding <= 256.
@@ -48,21 +45,17 @@ Buffers buffers(std::size_t read_padding);
 
 // For the implementations of buffers(): buffers of the given sizes in
 // static storage, with room for 256 bytes of read padding.
-template <std::size_t kReadSize, std::size_t kWriteSize,
-          std::size_t kGatherSize>
+template <std::size_t kReadSize, std::size_t kWriteSize>
 Buffers static_buffers(std::size_t read_padding) {
   constexpr std::size_t kSpare = 256;
   alignas(64) static char read_memory[kReadSize + kSpare];
   alignas(64) static char write_memory[kWriteSize];
-  alignas(64) static char gather_memory[kGatherSize];
   assert(read_padding <= kSpare);
   return Buffers{read_memory,
                  kReadSize,
                  read_padding < kSpare ? read_padding : kSpare,
                  write_memory,
-                 kWriteSize,
-                 gather_memory,
-                 kGatherSize};
+                 kWriteSize};
 }
 
 // For the implementations of write_console() whose console ends lines with

@@ -73,9 +73,10 @@ void write_console(Console stream, const char* text, std::size_t size) {
 }
 
 Buffers buffers(std::size_t read_padding) {
-  // Code, data and stack share 64 KB.
-  return static_buffers<std::size_t{8} * 1024, std::size_t{8} * 1024,
-                        std::size_t{1} * 1024>(read_padding);
+  // Code, data and stack share 64 KB: the two buffers take what the rest
+  // leaves.
+  return static_buffers<std::size_t{20} * 1024, std::size_t{20} * 1024>(
+      read_padding);
 }
 
 // ---------------------------------------------------------------- input

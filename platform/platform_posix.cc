@@ -89,8 +89,8 @@ void write_console(Console stream, const char* text, std::size_t size) {
 Buffers buffers(std::size_t read_padding) {
   // Large blocks: few calls into the system, and a buffer that fits in a
   // processor's second-level cache.
-  return static_buffers<std::size_t{256} * 1024, std::size_t{256} * 1024,
-                        std::size_t{16} * 1024>(read_padding);
+  return static_buffers<std::size_t{256} * 1024, std::size_t{256} * 1024>(
+      read_padding);
 }
 
 // ---------------------------------------------------------------- input

@@ -104,9 +104,8 @@ void print_usage() {
 }
 
 ConvertResult convert_listing(TextReader& in, TextWriter& out, int mark_pos,
-                              int text_pos, char* gather,
-                              std::size_t gather_size) {
-  LongLineConversion conversion(mark_pos, text_pos, out, gather, gather_size);
+                              int text_pos) {
+  LongLineConversion conversion(mark_pos, text_pos, out);
   const char* piece = nullptr;
   std::size_t size = 0;
   while (in.read(piece, size)) {
@@ -171,12 +170,13 @@ int run(int argc, char** argv) {
       return 1;
   }
 
-  const platform::Buffers buffers = platform::buffers(TextReader::kPadding);
-  TextReader reader(in_file, buffers.read, buffers.read_size);
+  const platform::Buffers buffers =
+      platform::buffers(LongLineConversion::kPadding);
+  TextReader reader(in_file, buffers.read, buffers.read_size,
+                    LongLineConversion::kLineHead, buffers.read_padding);
   TextWriter writer(out_file, buffers.write, buffers.write_size);
   const ConvertResult result =
-      convert_listing(reader, writer, mark_pos, text_pos, buffers.gather,
-                      buffers.gather_size);
+      convert_listing(reader, writer, mark_pos, text_pos);
   in_file.close();
   const bool written = writer.close();
 

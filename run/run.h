@@ -24,17 +24,16 @@ void print_usage();
 // How a conversion ended.
 enum class ConvertResult { kDone, kReadError, kWriteError };
 
-// Converts the whole listing from `in` to `out` with the given settings,
-// gathering the output in the `gather_size` bytes at `gather`:
+// Converts the whole listing from `in` to `out` with the given settings:
 // lines before the first entry line are copied unchanged, each entry is
 // re-wrapped into a long line.  Stops at the first read error (what was
 // written is then the start of the whole conversion) or once a write has
 // failed.  Does not close `out`.
-// REQUIRES: the settings pass check_settings();
-// gather_size >= LongLineConversion::kMinBuffer.
+// REQUIRES: the settings pass check_settings(); `in` gives the pieces
+// that the conversion asks for (LongLineConversion::kLineHead and
+// kPadding).
 ConvertResult convert_listing(TextReader& in, TextWriter& out, int mark_pos,
-                              int text_pos, char* gather,
-                              std::size_t gather_size);
+                              int text_pos);
 
 // Runs the program for the command line `argc`/`argv`; returns the exit
 // status (0 after a completed run, 1 after any error, reported here).

@@ -5,7 +5,7 @@
 // byte may mark the end of the text.  The rest of the program sees text in
 // which every line ends in a single line feed: the reader removes carriage
 // returns wherever they stand and ends the data at the first Ctrl-Z; the
-// writer puts a carriage return before every line feed.  No other byte is
+// writer ends each line it is told to with CR LF.  No other byte is
 // changed, and bytes are never translated to another character set.
 //
 // Neither class allocates: each works in a buffer its caller gives it (the
@@ -15,6 +15,7 @@
 
 #include <cstddef>
 
+#include "classify/classify.h"
 #include "run/byte_stream.h"
 
 namespace dirweave {
@@ -24,22 +25,22 @@ namespace dirweave {
 // A piece is a run of the text's bytes, without carriage returns, in the
 // reader's buffer.  Pieces follow one another in order and cut lines
 // anywhere: one piece may hold many lines, and one line may come in many
-// pieces.  One promise holds at every line start: every line that starts
-// in a piece has its first kLineHead bytes in that piece, or else all of
-// its bytes up to and including its line feed, or (for the last line of a
-// text that does not end with a line feed) all of its bytes.
+// pieces.  Two promises hold, in the amounts the caller asks for:
+//   - the head of a line: every line that starts in a piece has its first
+//     `line_head` bytes in that piece, or else all of its bytes up to and
+//     including its line feed, or (for the last line of a text that does
+//     not end with a line feed) all of its bytes;
+//   - padding: `padding` bytes after every piece may be read; they lie in
+//     the reader's buffer and their values mean nothing.
 class TextReader {
  public:
-  // The bytes of a line's start that are always delivered together.
-  static constexpr std::size_t kLineHead = 29;
-  // The bytes after the end of every piece that may be read; they lie
-  // inside the reader's buffer and their values mean nothing.
-  static constexpr std::size_t kPadding = 64;
   // The smallest buffer the reader works with.
   static constexpr std::size_t kMinBuffer = 64;
 
-  // REQUIRES: `buf` has `size` + kPadding bytes; size >= kMinBuffer.
-  TextReader(ByteSource& source, char* buf, std::size_t size);
+  // REQUIRES: `buf` has `size` + `padding` bytes; size >= kMinBuffer;
+  // 2 * line_head <= size.
+  TextReader(ByteSource& source, char* buf, std::size_t size,
+             std::size_t line_head, std::size_t padding);
 
   // Sets `data` and `size` to the next piece (size > 0), valid until the
   // next call.  Returns false at the end of the text (the end of the data
@@ -51,51 +52,70 @@ class TextReader {
   bool failed() const { return failed_; }
 
  private:
-  // Removes the carriage returns from the bytes read and not yet looked
-  // at, moving the rest up to the clean bytes before them; ends the data at
-  // a Ctrl-Z.
-  void clean();
-
   // Moves the bytes not yet given (a short line head) to the front of the
-  // buffer and reads the next block of the source after them.  Sets
-  // at_end_, and failed_ after a read error, when the source has nothing
-  // more.
+  // buffer, reads the next block of the source after them, ends the data
+  // at a Ctrl-Z there and removes the carriage returns.  Sets at_end_, and
+  // failed_ after a read error, when the source has nothing more.
   void fill();
 
-  // Where the next piece must end so that a line that starts less than
-  // kLineHead bytes before `stop`, and does not end there, is not cut:
-  // that line's start, or else `stop`.
-  std::size_t cut_line_head(std::size_t stop) const;
+  // Where the piece of the clean bytes must end so that a line that starts
+  // less than line_head_ bytes before their end, and does not end there,
+  // is not cut: that line's start, or else the end of the clean bytes.
+  std::size_t cut_line_head() const;
 
-  // The buffer holds, in this order: bytes already given; the clean bytes
-  // of the next piece ([start_, clean_)); a gap left by carriage returns
-  // removed; bytes read but not yet looked at ([raw_, end_)); kPadding
-  // bytes.
+  // The buffer holds bytes already given, then the clean bytes of the next
+  // piece ([start_, clean_)), then padding_ bytes.
   ByteSource& source_;
   char* const buf_;
   const std::size_t size_;
+  const std::size_t line_head_;
+  const std::size_t padding_;
   std::size_t start_ = 0;
   std::size_t clean_ = 0;
-  std::size_t raw_ = 0;
-  std::size_t end_ = 0;
   bool line_start_ = true;  // the byte at start_ begins a line
   bool at_end_ = false;     // the source has nothing more to give
   bool failed_ = false;
 };
 
-// Writes a DOS text file: every line feed goes out as CR LF, every other
-// byte unchanged.  Output is gathered in the buffer and handed to the sink
-// in large blocks; it is meant for large texts (a caller that writes many
-// small ones gathers them first).  The first failed write is remembered, and nothing is
-// handed to the sink after it.
+// Writes a DOS text file: the bytes of its lines unchanged, and CR LF at
+// the end of each line.  Output is gathered in the buffer and handed to
+// the sink in large blocks.  The first failed write is remembered, and
+// nothing is handed to the sink after it.
 class TextWriter {
  public:
-  // REQUIRES: `buf` has `size` bytes; size >= 2.
+  // The bytes of its buffer the writer keeps for copies that run on.
+  static constexpr std::size_t kSlack = classify::kOverread;
+  // The smallest buffer the writer works with.
+  static constexpr std::size_t kMinBuffer = kSlack + 2;
+
+  // REQUIRES: `buf` has `size` bytes; size >= kMinBuffer.
   TextWriter(ByteSink& sink, char* buf, std::size_t size);
 
-  // Writes the `size` bytes at `text`, each line feed preceded by a
-  // carriage return.
-  void write_text(const char* text, std::size_t size);
+  // Writes the `size` bytes at `text`, part of a line.
+  // REQUIRES: no line feed among them; classify::kOverread bytes after
+  // them may be read.
+  DIRWEAVE_ALWAYS_INLINE void write(const char* text, std::size_t size) {
+    if (size <= room_ - used_) {
+      classify::copy(buf_ + used_, text, size);
+      used_ += size;
+      return;
+    }
+    write_slowly(text, size);
+  }
+
+  // Writes one byte, part of a line.  REQUIRES: c is not a line feed.
+  DIRWEAVE_ALWAYS_INLINE void put(char c) {
+    if (used_ == room_) {
+      flush();
+    }
+    buf_[used_++] = c;
+  }
+
+  // Ends the line: CR LF.
+  void end_line() {
+    put('\r');
+    put('\n');
+  }
 
   // Hands what is buffered to the sink and closes it.  Returns false if
   // this or any earlier write failed.
@@ -105,12 +125,16 @@ class TextWriter {
   bool failed() const { return failed_; }
 
  private:
+  // write() of more bytes than the room left.
+  void write_slowly(const char* text, std::size_t size);
+
   // Hands the buffered bytes to the sink.
   void flush();
 
   ByteSink& sink_;
   char* const buf_;
-  const std::size_t size_;
+  // The buffer's bytes, less the slack: copies that run on stay inside.
+  const std::size_t room_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };

@@ -55,11 +55,10 @@ void expect_conversion(const std::string& listing, int mark_pos, int text_pos,
   for (const Way& way : ways) {
     MemorySource source(listing, way.block, MemorySource::kNever, way.first);
     MemorySink sink;
-    // The smallest read buffer goes with the smallest buffers for the
-    // writer and for the conversion's output, so that they fill often.
+    // The smallest read buffer goes with the smallest buffer for the
+    // writer, so that it fills often.
     const bool small = way.buffer == TextReader::kMinBuffer;
-    MemoryBuffers buffers(way.buffer, small ? 2 : 4096,
-                          small ? LongLineConversion::kMinBuffer : 1024);
+    MemoryBuffers buffers(way.buffer, small ? TextWriter::kMinBuffer : 4096);
     const MemoryOutcome outcome =
         convert_in_memory(source, sink, buffers, mark_pos, text_pos);
     EXPECT_EQ(outcome.result, ConvertResult::kDone);
@@ -339,7 +338,7 @@ TEST(ConvertListingTest, ShortWriteAtAnyOffsetIsReported) {
   for (std::size_t room = 0; room <= full.size(); ++room) {
     MemorySource source(listing);
     MemorySink sink(room);
-    MemoryBuffers buffers(TextReader::kMinBuffer, 16);
+    MemoryBuffers buffers(TextReader::kMinBuffer, TextWriter::kMinBuffer);
     const MemoryOutcome outcome =
         convert_in_memory(source, sink, buffers, 32, 34);
     EXPECT_EQ(outcome.result == ConvertResult::kDone && outcome.closed,

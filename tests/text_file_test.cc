@@ -46,12 +46,15 @@ std::vector<Way> ways_for(const std::string& data) {
   return ways;
 }
 
-// Reads all of `data` the given way; checks the promise about line heads
-// for every piece and returns the text, the pieces joined.
-std::string read_all(const std::string& data, const Way& way) {
+// Reads all of `data` the given way, with the promise of `line_head` bytes
+// at each line's start; checks it for every piece and returns the text,
+// the pieces joined.
+std::string read_all(const std::string& data, const Way& way,
+                     std::size_t line_head = 29) {
   MemorySource source(data, way.block, MemorySource::kNever, way.first);
   MemoryBuffers buffers(way.buffer);
-  TextReader reader(source, buffers.read.data(), buffers.read_size());
+  TextReader reader(source, buffers.read.data(), buffers.read_size(),
+                    line_head, LongLineConversion::kPadding);
   std::vector<std::string> pieces;
   const char* piece = nullptr;
   std::size_t size = 0;
@@ -74,7 +77,7 @@ std::string read_all(const std::string& data, const Way& way) {
       }
       const std::size_t lf = p.find('\n', at);
       const bool whole = lf != std::string::npos || last;
-      EXPECT_TRUE(p.size() - at >= TextReader::kLineHead || whole)
+      EXPECT_TRUE(p.size() - at >= line_head || whole)
           << "a line's head is cut at " << text.size() + at << ", "
           << describe(way);
     }
@@ -180,7 +183,8 @@ TEST(TextReaderTest, ReadErrorIsNotEndOfData) {
   for (std::size_t fail_after = 0; fail_after <= data.size(); ++fail_after) {
     MemorySource source(data, 3, fail_after);
     MemoryBuffers buffers(TextReader::kMinBuffer);
-    TextReader reader(source, buffers.read.data(), buffers.read_size());
+    TextReader reader(source, buffers.read.data(), buffers.read_size(), 29,
+                      LongLineConversion::kPadding);
     std::string text;
     const char* piece = nullptr;
     std::size_t size = 0;
@@ -196,8 +200,8 @@ TEST(TextReaderTest, ReadErrorIsNotEndOfData) {
 }
 
 TEST(TextWriterTest, WritesDosLineEndsAndKeepsEveryOtherByte) {
-  for (const std::size_t buffer : {std::size_t{2}, std::size_t{3},
-                                   std::size_t{4096}}) {
+  for (const std::size_t buffer :
+       {TextWriter::kMinBuffer, TextWriter::kMinBuffer + 1, std::size_t{4096}}) {
     MemorySink sink;
     MemoryBuffers buffers(TextReader::kMinBuffer, buffer);
     TextWriter writer(sink, buffers.write.data(), buffers.write.size());
@@ -205,7 +209,7 @@ TEST(TextWriterTest, WritesDosLineEndsAndKeepsEveryOtherByte) {
                                             "D\nE", std::string(300, 'z'),
                                             "\n\n"};
     for (const std::string& text : texts) {
-      writer.write_text(text.data(), text.size());
+      write_lines(writer, text);
     }
     ASSERT_TRUE(writer.close());
     EXPECT_EQ(sink.data(), "AB\r\n\r\nC\0\xff\x1a" "D\r\nE"s +
@@ -229,12 +233,13 @@ TEST(TextWriterTest, LongTextsWithLineFeedsEverywhere) {
     text += i % 7 == 0 ? "\n\n" : "\n";
     dos += i % 7 == 0 ? "\r\n\r\n" : "\r\n";
   }
-  for (const std::size_t buffer : {std::size_t{2}, std::size_t{161},
-                                   std::size_t{4096}, std::size_t{65536}}) {
+  for (const std::size_t buffer :
+       {TextWriter::kMinBuffer, std::size_t{161}, std::size_t{4096},
+        std::size_t{65536}}) {
     MemorySink sink;
     MemoryBuffers buffers(TextReader::kMinBuffer, buffer);
     TextWriter writer(sink, buffers.write.data(), buffers.write.size());
-    writer.write_text(text.data(), text.size());
+    write_lines(writer, text);
     ASSERT_TRUE(writer.close());
     EXPECT_EQ(sink.data(), dos) << "buffer " << buffer;
   }
@@ -249,7 +254,7 @@ TEST(TextWriterTest, NothingIsWrittenAfterTheFirstFailedWrite) {
   const std::string line(99, 'x');
   std::size_t writes_at_failure = 0;
   for (int i = 0; i < 50; ++i) {
-    writer.write_text(line.data(), line.size());
+    write_lines(writer, line);
     if (writer.failed() && writes_at_failure == 0) {
       writes_at_failure = sink.writes();
     }
@@ -258,7 +263,7 @@ TEST(TextWriterTest, NothingIsWrittenAfterTheFirstFailedWrite) {
   EXPECT_FALSE(writer.close());
   EXPECT_EQ(sink.writes(), writes_at_failure);
   EXPECT_EQ(sink.closes(), 1u) << "the sink is closed all the same";
-  EXPECT_GT(sink.data().size(), 1000u - 64);
+  EXPECT_GT(sink.data().size(), 1000u - 64 + TextWriter::kSlack);
   EXPECT_EQ(sink.data(), std::string(sink.data().size(), 'x'));
 }
 
@@ -266,7 +271,7 @@ TEST(TextWriterTest, FailedCloseIsReported) {
   MemorySink sink(static_cast<std::size_t>(-1), true);
   MemoryBuffers buffers;
   TextWriter writer(sink, buffers.write.data(), buffers.write.size());
-  writer.write_text("AB\n", 3);
+  write_lines(writer, "AB\n");
   EXPECT_FALSE(writer.failed()) << "the bytes are still buffered";
   EXPECT_FALSE(writer.close());
   EXPECT_EQ(sink.data(), "AB\r\n");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/long_line_conversion.h"
 #include "run/byte_stream.h"
 #include "run/run.h"
 #include "run/text_file.h"
@@ -85,18 +86,16 @@ class MemorySink final : public ByteSink {
   std::size_t closes_ = 0;
 };
 
-// The buffers of a reader, a writer and a conversion of the given sizes.
+// The buffers of a reader and a writer of the given sizes.
 struct MemoryBuffers {
   explicit MemoryBuffers(std::size_t read_size = 4096,
-                         std::size_t write_size = 4096,
-                         std::size_t gather_size = 1024)
-      : read(read_size + TextReader::kPadding),
-        write(write_size),
-        gather(gather_size) {}
-  std::size_t read_size() const { return read.size() - TextReader::kPadding; }
+                         std::size_t write_size = 4096)
+      : read(read_size + LongLineConversion::kPadding), write(write_size) {}
+  std::size_t read_size() const {
+    return read.size() - LongLineConversion::kPadding;
+  }
   std::vector<char> read;
   std::vector<char> write;
-  std::vector<char> gather;
 };
 
 // How a conversion in memory ended.
@@ -111,14 +110,33 @@ struct MemoryOutcome {
 inline MemoryOutcome convert_in_memory(MemorySource& source, MemorySink& sink,
                                        MemoryBuffers& buffers, int mark_pos,
                                        int text_pos) {
-  TextReader reader(source, buffers.read.data(), buffers.read_size());
+  TextReader reader(source, buffers.read.data(), buffers.read_size(),
+                    LongLineConversion::kLineHead,
+                    LongLineConversion::kPadding);
   TextWriter writer(sink, buffers.write.data(), buffers.write.size());
   MemoryOutcome outcome;
-  outcome.result = convert_listing(reader, writer, mark_pos, text_pos,
-                                   buffers.gather.data(), buffers.gather.size());
+  outcome.result = convert_listing(reader, writer, mark_pos, text_pos);
   outcome.closed = writer.close();
   outcome.output = sink.data();
   return outcome;
+}
+
+// Writes `text` through `writer`: its lines' bytes, and a line end for
+// each line feed.
+inline void write_lines(TextWriter& writer, std::string_view text) {
+  // The writer may read past what it copies: a padded copy of each line.
+  std::vector<char> line;
+  while (!text.empty()) {
+    const std::size_t feed = std::min(text.find('\n'), text.size());
+    line.assign(text.begin(), text.begin() + feed);
+    line.resize(feed + LongLineConversion::kPadding);
+    writer.write(line.data(), feed);
+    if (feed == text.size()) {
+      break;
+    }
+    writer.end_line();
+    text.remove_prefix(feed + 1);
+  }
 }
 
 // `text` with every line feed preceded by a carriage return, as the program
