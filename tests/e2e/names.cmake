@@ -16,14 +16,15 @@ foreach(case
   string(REPLACE ":" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 in_folder)
-  list(GET parts 2 in)
+  list(GET parts 2 in_name)
   list(GET parts 3 out_folder)
-  list(GET parts 4 out)
+  list(GET parts 4 out_name)
   dirweave_e2e(names_${name} ${converted}
     SETUP mkdir:${in_folder} mkdir:${out_folder}
-      copy:example.dir:${in_folder}/${in}
-    FILES ${out_folder}/${out}=example.lng ${in_folder}/${in}=example.dir
-    ARGS ${in_folder}/${in} ${out_folder}/${out} 32 34)
+      copy:example.dir:${in_folder}/${in_name}
+    FILES ${out_folder}/${out_name}=example.lng
+      ${in_folder}/${in_name}=example.dir
+    ARGS ${in_folder}/${in_name} ${out_folder}/${out_name} 32 34)
 endforeach()
 
 # The failure messages name the files as they were given.
@@ -75,4 +76,27 @@ if(WIN32)
     SETUP mkdir:Файлы "copy:example.dir:Файлы/Ärger жж.DIR"
     FILES "Файлы/Ärger жж.DIR=example.dir"
     ARGS "Файлы/Ärger жж.DIR" "@WORK@\\ФАЙЛЫ\\ärger ЖЖ.dir" 32 34)
+endif()
+
+if(WIN32)
+  # Names that are no Unicode text: a lone surrogate, which a Windows name
+  # may hold but no Unix command line can carry to Wine, so these run
+  # through the wide_args helper.  The program does not stop on it, and
+  # shows it as U+FFFD.
+  add_executable(dirweave_wide_args windows/wide_args.cc)
+  target_compile_options(dirweave_wide_args PRIVATE ${dirweave_warnings})
+  set_target_properties(dirweave_wide_args PROPERTIES
+    OUTPUT_NAME wide_args RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:dirweave>)
+  # wmain(): its own arguments in UTF-16 as well.
+  target_link_options(dirweave_wide_args PRIVATE -municode)
+  add_dependencies(dirweave dirweave_wide_args)
+  set(wide_args WRAPPER ${CMAKE_CROSSCOMPILING_EMULATOR}
+    $<TARGET_FILE:dirweave_wide_args>)
+  dirweave_e2e(names_lone_surrogates_input STATUS 1 ${wide_args}
+    STDOUT lone_surrogates_start.txt STDERR lone_surrogate_input.txt
+    ARGS "Файл\\uD800.DIR" "出力\\uDC00/out.lng" 32 34)
+  dirweave_e2e(names_lone_surrogate_output STATUS 1 ${wide_args}
+    STDOUT lone_surrogate_output_start.txt STDERR lone_surrogate_output.txt
+    ${in} FILES in.dir=example.dir
+    ARGS in.dir "出力\\uDC00/out.lng" 32 34)
 endif()

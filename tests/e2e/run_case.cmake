@@ -21,6 +21,8 @@
 #           names a file in WORK, one that a generate step wrote)
 #   ABSENT  names that must not exist afterwards
 #   EMULATOR  a command to run the program under (for a cross build)
+#   SYSTEM_EMULATOR  the cross build's emulator itself, when EMULATOR is
+#           another command (a wrapper); Wine's winepath runs under it
 #   CONSOLE_CRLF  ON if the console streams end their lines with CR LF (as
 #           on Windows): the expected console output then has CR LF
 #   WINE    ON if EMULATOR is Wine: the program sees its own path as the
@@ -58,7 +60,7 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-foreach(var SETUP STDOUT STDERR FILES ABSENT EMULATOR)
+foreach(var SETUP STDOUT STDERR FILES ABSENT EMULATOR SYSTEM_EMULATOR)
   if(DEFINED ${var})
     string(REPLACE "|" ";" ${var} "${${var}}")
   else()
@@ -112,6 +114,9 @@ foreach(step IN LISTS SETUP)
   endif()
 endforeach()
 
+if(NOT SYSTEM_EMULATOR)
+  set(SYSTEM_EMULATOR "${EMULATOR}")
+endif()
 # Wine reads the command line and the names of files in the locale's
 # encoding.
 if(WINE)
@@ -120,7 +125,7 @@ endif()
 # The Windows path Wine makes of the Unix path `path`.
 function(wine_path path out_var)
   execute_process(
-    COMMAND ${EMULATOR} winepath.exe -w "${path}"
+    COMMAND ${SYSTEM_EMULATOR} winepath.exe -w "${path}"
     OUTPUT_VARIABLE seen
     RESULT_VARIABLE winepath_status)
   string(STRIP "${seen}" seen)
