@@ -137,9 +137,9 @@ bool write_console_units(HANDLE handle, const char* text, std::size_t size) {
 }
 
 // Writes the UTF-8 `text` to the file or pipe `handle`, each line feed as
-// CR LF and each lone surrogate's form as U+FFFD, so that what is written
-// is well-formed UTF-8 wherever the text is.  Stops at the first piece
-// that cannot be written.
+// CR LF and each lone surrogate's three-byte form as U+FFFD, so that a log
+// never gets a name as ill-formed UTF-8.  Stops at the first piece that
+// cannot be written.
 void write_utf8_bytes(HANDLE handle, const char* text, std::size_t size) {
   char piece[1024];
   std::size_t used = 0;
