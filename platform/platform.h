@@ -21,12 +21,28 @@ namespace platform {
 // as an ordinary write error rather than end the process.
 void start_process();
 
+// The command line's arguments, argument zero first, as the program works
+// with them.
+struct Arguments {
+  int count;
+  char** values;
+};
+
+// Gives the arguments of the command line that main() got as argc/argv.
+// On Windows they are read anew from the system's UTF-16 command line and
+// given in UTF-8 (see platform/unicode.h), so that a name in any script
+// reaches the file it names; elsewhere they are argc/argv themselves,
+// bytes as the system gave them.  REQUIRES: called after start_process().
+Arguments arguments(int argc, char** argv);
+
 enum class Console { kOut, kErr };
 
 // Writes the `size` bytes of `text` to standard output or standard error at
 // once (nothing is held back), each line feed as the console's line end
 // (CR LF on Windows).  A console that cannot be written is ignored, and so
-// is one that is the output file itself, once that is open.
+// is one that is the output file itself, once that is open.  On Windows
+// `text` is UTF-8, shown as characters on a console and written as UTF-8
+// bytes to a file or a pipe; each call must hold whole characters.
 void write_console(Console stream, const char* text, std::size_t size);
 
 // The program's memory: a read buffer of `read_size` bytes followed by
@@ -93,8 +109,8 @@ class InputFile final : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
-  // Opens `path` for reading.  Returns false if it cannot be opened or is a
-  // directory.
+  // Opens `path` (UTF-8 on Windows, of any length) for reading.  Returns
+  // false if it cannot be opened or is a directory.
   bool open(const char* path);
   std::ptrdiff_t read(char* buf, std::size_t size) override;
   // Closes the file; later reads report end of data.
@@ -115,9 +131,10 @@ class OutputFile final : public ByteSink {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  // Opens `path` for writing, creating it if need be, and compares the file
-  // it opened with the one `input` has open: if they are the same file (by
-  // any name, path or link) it is closed untouched and kIsInput returned.
+  // Opens `path` (UTF-8 on Windows, of any length) for writing, creating it
+  // if need be, and compares the file it opened with the one `input` has
+  // open: if they are the same file (by any name, path or link) it is
+  // closed untouched and kIsInput returned.
   // Only then is a regular file emptied; a device or a pipe is not.
   // Returns kFailed if it cannot be opened (an existing file is then left
   // unchanged).  REQUIRES: `input` is open.

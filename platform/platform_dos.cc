@@ -62,6 +62,8 @@ void start_process() {
   }
 }
 
+Arguments arguments(int argc, char** argv) { return Arguments{argc, argv}; }
+
 void write_console(Console stream, const char* text, std::size_t size) {
   const std::uint32_t handle =
       stream == Console::kOut ? dos::kStdout : dos::kStderr;

@@ -76,6 +76,8 @@ void start_process() {
 #endif
 }
 
+Arguments arguments(int argc, char** argv) { return Arguments{argc, argv}; }
+
 void write_console(Console stream, const char* text, std::size_t size) {
   const int index = stream == Console::kOut ? 0 : 1;
   if (console_is_output[index]) {

@@ -1,5 +1,8 @@
 // The platform layer on Windows: the files are Win32 handles, and the
 // console is written through the standard handles with CR LF line ends.
+// The program works in UTF-8: the command line is read in UTF-16 and given
+// in UTF-8, and names and console text are made UTF-16 again here, at the
+// wide functions of the system, so that no name is lost to a code page.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -10,9 +13,21 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/unicode.h"
+
+// The C runtime's own reading of the command line, as it gives it to
+// wmain(); msvcrt.dll has it, the same rules as for main().
+struct _startupinfo;  // NOLINT(bugprone-reserved-identifier)
+extern "C" int __wgetmainargs(  // NOLINT(bugprone-reserved-identifier)
+    int* argc, wchar_t*** argv, wchar_t*** env, int glob,
+    _startupinfo* info);
 
 namespace dirweave {
 namespace platform {
@@ -50,7 +65,139 @@ bool write_all(HANDLE handle, const char* data, std::size_t size) {
   return true;
 }
 
+// The UTF-16 form of the UTF-8 `text`.
+std::wstring wide(const char* text, std::size_t size) {
+  std::wstring units(unicode::utf8_to_utf16<wchar_t>(text, size, nullptr),
+                     L'\0');
+  unicode::utf8_to_utf16(text, size, &units[0]);
+  return units;
+}
+
+bool starts_with(const std::wstring& text, const wchar_t* start) {
+  return text.compare(0, std::wcslen(start), start) == 0;
+}
+
+// The name to give CreateFileW for the UTF-8 `path`.  A path whose full
+// form is too long for the plain functions (MAX_PATH, 260 units, with its
+// terminator) is given in full with the \\?\ prefix, which lifts that
+// limit; any other is given as it is, so that short names keep their usual
+// meaning.
+std::wstring system_path(const char* path) {
+  std::wstring name = wide(path, std::strlen(path));
+  const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (needed < MAX_PATH) {
+    return name;
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD length =
+      GetFullPathNameW(name.c_str(), needed, &full[0], nullptr);
+  if (length == 0 || length >= needed) {
+    return name;
+  }
+  full.resize(length);
+  if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) {
+    return full;
+  }
+  if (starts_with(full, L"\\\\")) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
+// Writes the UTF-8 `text` to the console `handle` as characters, each line
+// feed as CR LF.  Returns false if the console took none of a piece.
+bool write_console_units(HANDLE handle, const char* text, std::size_t size) {
+  wchar_t piece[512];
+  std::size_t used = 0;
+  const auto flush = [&]() {
+    const wchar_t* at = piece;
+    while (used > 0) {
+      DWORD wrote = 0;
+      if (WriteConsoleW(handle, at, static_cast<DWORD>(used), &wrote,
+                        nullptr) == 0 ||
+          wrote == 0) {
+        return false;
+      }
+      at += wrote;
+      used -= wrote;
+    }
+    return true;
+  };
+  for (const char* const end = text + size; text != end;) {
+    if (used + 2 > sizeof piece / sizeof piece[0] && !flush()) {
+      return false;
+    }
+    const std::uint32_t code = unicode::decode_utf8(text, end);
+    if (code == '\n') {
+      piece[used++] = L'\r';
+    }
+    used += unicode::encode_utf16(code, piece + used);
+  }
+  return flush();
+}
+
+// Writes the UTF-8 `text` to the file or pipe `handle`, each line feed as
+// CR LF and each lone surrogate's three-byte form as U+FFFD, so that a log
+// never gets a name as ill-formed UTF-8.  Stops at the first piece that
+// cannot be written.
+void write_utf8_bytes(HANDLE handle, const char* text, std::size_t size) {
+  char piece[1024];
+  std::size_t used = 0;
+  for (const char* const end = text + size; text != end;) {
+    if (used + 4 > sizeof piece) {
+      if (!write_all(handle, piece, used)) {
+        return;
+      }
+      used = 0;
+    }
+    const char* const start = text;
+    const std::uint32_t code = unicode::decode_utf8(text, end);
+    if (unicode::is_surrogate(code)) {
+      used += unicode::encode_utf8(unicode::kReplacement, piece + used);
+      continue;
+    }
+    if (code == '\n') {
+      piece[used++] = '\r';
+    }
+    // Any other byte as it is.
+    for (const char* p = start; p != text; ++p) {
+      piece[used++] = *p;
+    }
+  }
+  if (used > 0) {
+    write_all(handle, piece, used);
+  }
+}
+
 }  // namespace
+
+Arguments arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** units = nullptr;
+  wchar_t** environment = nullptr;
+  int new_mode = 0;
+  // Globbing as for main() (mingw-w64 leaves it off).
+  if (__wgetmainargs(&count, &units, &environment, 0,
+                     reinterpret_cast<_startupinfo*>(&new_mode)) < 0 ||
+      units == nullptr || count != argc) {
+    return Arguments{argc, argv};
+  }
+  // Kept for the whole run.
+  static std::vector<std::string> texts;
+  static std::vector<char*> values;
+  texts.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const std::size_t size = std::wcslen(units[i]);
+    std::string text(unicode::utf16_to_utf8(units[i], size, nullptr), '\0');
+    unicode::utf16_to_utf8(units[i], size, &text[0]);
+    texts.push_back(std::move(text));
+  }
+  for (std::string& text : texts) {
+    values.push_back(&text[0]);
+  }
+  values.push_back(nullptr);
+  return Arguments{count, values.data()};
+}
 
 void start_process() {
   // The C runtime's descriptors 0 to 2 (_get_osfhandle gives -2 for one
@@ -88,11 +235,14 @@ void write_console(Console stream, const char* text, std::size_t size) {
   if (!is_valid(handle)) {
     return;
   }
-  // Nowhere to report a console that cannot be written.
-  write_crlf_pieces<1024>(text, size, [handle](const char* data,
-                                               std::size_t count) {
-    return write_all(handle, data, count);
-  });
+  // Nowhere to report a console that cannot be written.  A console takes
+  // characters; a file or a pipe gets UTF-8.
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) != 0) {
+    write_console_units(handle, text, size);
+    return;
+  }
+  write_utf8_bytes(handle, text, size);
 }
 
 Buffers buffers(std::size_t read_padding) {
@@ -110,9 +260,10 @@ bool InputFile::open(const char* path) {
   close();
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open; the
   // attributes are checked all the same.
-  HANDLE handle =
-      CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE handle = CreateFileW(
+      system_path(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+      nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
@@ -156,8 +307,9 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
   // Opened without truncating: the file is emptied only once it is known
   // not to be the input, so nothing can change between the check and the
   // open.  A directory does not open for writing.
-  HANDLE handle = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(system_path(path).c_str(), GENERIC_WRITE, kShareAll,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return OutputOpen::kFailed;
   }

@@ -3,5 +3,7 @@
 
 int main(int argc, char** argv) {
   dirweave::platform::start_process();
-  return dirweave::run(argc, argv);
+  const dirweave::platform::Arguments args =
+      dirweave::platform::arguments(argc, argv);
+  return dirweave::run(args.count, args.values);
 }

@@ -4,6 +4,7 @@
 
 #include "convert/long_line_conversion.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 
 namespace dirweave {
 
@@ -14,15 +15,21 @@ using platform::Console;
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Writes the texts, each up to its terminator, to the console: together,
-// in one write when they fit in a line's worth of bytes.
+// in one write when they fit in a line's worth of bytes.  A longer message
+// goes in several writes, split between UTF-8 characters.
 void say(Console stream, std::initializer_list<const char*> texts) {
   char message[512];
   std::size_t size = 0;
   for (const char* text : texts) {
     for (; *text != '\0'; ++text) {
       if (size == sizeof message) {
-        platform::write_console(stream, message, size);
-        size = 0;
+        const std::size_t whole =
+            platform::unicode::whole_characters(message, size);
+        platform::write_console(stream, message, whole);
+        size -= whole;
+        for (std::size_t i = 0; i < size; ++i) {
+          message[i] = message[whole + i];
+        }
       }
       message[size++] = *text;
     }

@@ -12,7 +12,8 @@
 #           under DOSBox an A.IMG is drive A:),
 #           read_only_on_floppy:IMAGE:FIXTURE:NAME (FIXTURE copied into the
 #           disk image as the read-only file NAME, with MCOPY and MATTRIB),
-#           snapshot:NAME:COPY (a copy of NAME, to compare NAME with later)
+#           snapshot:NAME:COPY (a copy of NAME, to compare NAME with later),
+#           program:NAME (a copy of PROG as NAME, which is then run instead)
 #   STATUS  the expected exit status
 #   STDOUT  the expected standard output: fixture files, joined
 #   STDERR  the expected standard error, likewise (none: nothing at all)
@@ -20,6 +21,8 @@
 #           names a file in WORK, one that a generate step wrote)
 #   ABSENT  names that must not exist afterwards
 #   EMULATOR  a command to run the program under (for a cross build)
+#   SYSTEM_EMULATOR  the cross build's emulator itself, when EMULATOR is
+#           another command (a wrapper); Wine's winepath runs under it
 #   CONSOLE_CRLF  ON if the console streams end their lines with CR LF (as
 #           on Windows): the expected console output then has CR LF
 #   WINE    ON if EMULATOR is Wine: the program sees its own path as the
@@ -32,9 +35,12 @@
 #   NAMES_IGNORE_CASE  ON if the program's file system ignores the case of
 #           letters in names and writes names its own way (DOS writes them
 #           in capitals): FILES and ABSENT then find names in any case
-# In the expected console output @PROG@ stands for the program as run,
-# @IN@ and @OUT@ for its first two arguments, @MARK@ and @TEXT@ for the
-# last two, right-aligned in two columns.
+# In ARGS, @WORK@ stands for WORK as the program sees it (under Wine the
+# Windows path of WORK).  In the expected console output @PROG@ stands for
+# the program as run, @IN@ and @OUT@ for its first two arguments, @MARK@ and
+# @TEXT@ for the last two, right-aligned in two columns.  Names may be in
+# any script: the arguments, the files and the console text are UTF-8 (Wine
+# runs in a UTF-8 locale for that).
 cmake_minimum_required(VERSION 3.16)
 
 foreach(var PROG WORK FIXTURES STATUS)
@@ -54,7 +60,7 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-foreach(var SETUP STDOUT STDERR FILES ABSENT EMULATOR)
+foreach(var SETUP STDOUT STDERR FILES ABSENT EMULATOR SYSTEM_EMULATOR)
   if(DEFINED ${var})
     string(REPLACE "|" ";" ${var} "${${var}}")
   else()
@@ -100,10 +106,52 @@ foreach(step IN LISTS SETUP)
   elseif(op STREQUAL "snapshot")
     list(GET parts 2 second)
     configure_file("${WORK}/${first}" "${WORK}/${second}" COPYONLY)
+  elseif(op STREQUAL "program")
+    configure_file("${PROG}" "${WORK}/${first}" COPYONLY)
+    set(PROG "${WORK}/${first}")
   else()
     message(FATAL_ERROR "run_case: unknown setup step '${step}'")
   endif()
 endforeach()
+
+if(NOT SYSTEM_EMULATOR)
+  set(SYSTEM_EMULATOR "${EMULATOR}")
+endif()
+# Wine reads the command line and the names of files in the locale's
+# encoding.
+if(WINE)
+  set(ENV{LC_ALL} C.UTF-8)
+endif()
+# The Windows path Wine makes of the Unix path `path`.
+function(wine_path path out_var)
+  execute_process(
+    COMMAND ${SYSTEM_EMULATOR} winepath.exe -w "${path}"
+    OUTPUT_VARIABLE seen
+    RESULT_VARIABLE winepath_status)
+  string(STRIP "${seen}" seen)
+  if(winepath_status OR seen STREQUAL "")
+    message(FATAL_ERROR "run_case: winepath failed on ${path}")
+  endif()
+  set(${out_var} "${seen}" PARENT_SCOPE)
+endfunction()
+# The program's path as the program itself sees it in argument zero, and
+# the work folder's.
+set(prog_seen "${PROG}")
+set(work_seen "${WORK}")
+if(DEFINED PROG_SEEN)
+  set(prog_seen "${PROG_SEEN}")
+elseif(WINE)
+  wine_path("${PROG}" prog_seen)
+endif()
+if(WINE)
+  wine_path("${WORK}" work_seen)
+endif()
+set(seen_args "")
+foreach(arg IN LISTS args)
+  string(REPLACE "@WORK@" "${work_seen}" arg "${arg}")
+  list(APPEND seen_args "${arg}")
+endforeach()
+set(args "${seen_args}")
 
 execute_process(
   COMMAND ${EMULATOR} "${PROG}" ${args}
@@ -113,21 +161,6 @@ execute_process(
   RESULT_VARIABLE status)
 
 set(failures "")
-
-# The program's path as the program itself sees it in argument zero.
-set(prog_seen "${PROG}")
-if(DEFINED PROG_SEEN)
-  set(prog_seen "${PROG_SEEN}")
-elseif(WINE)
-  execute_process(
-    COMMAND ${EMULATOR} winepath.exe -w "${PROG}"
-    OUTPUT_VARIABLE prog_seen
-    RESULT_VARIABLE winepath_status)
-  string(STRIP "${prog_seen}" prog_seen)
-  if(winepath_status OR prog_seen STREQUAL "")
-    message(FATAL_ERROR "run_case: winepath failed on ${PROG}")
-  endif()
-endif()
 
 # Pads a setting to two columns, as the program prints it.
 function(two_columns value out_var)
