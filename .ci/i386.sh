@@ -11,7 +11,7 @@ source .ci/apt.sh
 
 install_packages cmake make g++ g++-multilib googletest clang libclang-rt-14-dev
 
-build=build-i386
+build="build-i386"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake
 cmake --build "$build" -j
 # The programs really are 32-bit (ELF class 1), and built without SSE2.
@@ -25,7 +25,7 @@ fi
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
 
 # The fuzz target, with asserts on, as .ci/fuzz.sh builds it but 32-bit.
-fuzz_build=build-i386-fuzz
+fuzz_build="build-i386-fuzz"
 cmake -S . -B "$fuzz_build" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DDIRWEAVE_FUZZ=ON \
   -DDIRWEAVE_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -g"
