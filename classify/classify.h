@@ -43,10 +43,10 @@
 //   const char* skip(const char* p, const char* end, char c);
 //     The first byte in [p, end) that is not c, or end.
 //
-//   const char* find_pair(const char* p, const char* end, char c,
-//                         char next_a, char next_b);
-//     The first byte in [p, end - 1) that is c and is followed by next_a or
-//     next_b, or end.
+//   const char* find_pair_or(const char* p, const char* end, char c,
+//                            char next_a, char next_b, char lone);
+//     The first byte in [p, end) that is `lone`, or that is c and is
+//     followed (before end) by next_a or next_b; or end.
 //
 //   const char* find_last(const char* p, const char* end, char c);
 //     The last byte in [p, end) that is c, or null if there is none.
@@ -59,12 +59,12 @@
 //     Copies the `size` bytes at `from` to `to`, which lies before `from`;
 //     the runs may overlap.  Writes nothing after to + size.
 //
-//   const char* move_until(char* to, const char* from, const char* end,
-//                          char a, char b);
-//     Finds the first byte in [from, end) that is a or b (or end), and
-//     copies the bytes before it to `to`, which is `from` or lies before
-//     it; returns that byte.  Writes nothing at or after the byte found;
-//     the bytes between the end of the copy and it may change.
+//   char* remove(char* p, char* end, char drop, char stop, char*& kept);
+//     Removes every `drop` byte from [p, end) up to the first `stop` byte,
+//     moving the bytes after each one down; sets `kept` to the end of the
+//     bytes left, and returns the `stop` byte, or end if there is none.
+//     Nothing at or after the byte returned changes; the bytes from `kept`
+//     to it may.
 //
 // REQUIRES (all but move_down): kOverread bytes after `end` (or after
 // from + size, and to + size for copy) may be read, and written by copy().

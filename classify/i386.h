@@ -50,9 +50,13 @@ DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end, char c) 
   return same ? end : p - 1;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* find_pair(const char* p, const char* end, char c,
-                             char next_a, char next_b) {
-  const char* const last = end - 1;  // a pair starts before it
+DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p,
+                                                const char* end, char c,
+                                                char next_a, char next_b,
+                                                char lone) {
+  // The lone byte first: the pairs are looked for only before it.
+  const char* const stop = find(p, end, lone);
+  const char* const last = stop == end ? end - 1 : stop;  // a pair starts before it
   while (p < last) {
     p = find(p, last, c);
     if (p == last) {
@@ -63,7 +67,7 @@ DIRWEAVE_ALWAYS_INLINE const char* find_pair(const char* p, const char* end, cha
     }
     ++p;
   }
-  return end;
+  return stop;
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end, char c) {
@@ -93,13 +97,22 @@ DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from, std::size_t si
   copy(to, from, size);
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* move_until(char* to, const char* from, const char* end,
-                              char a, char b) {
-  const char* const found = find(from, find(from, end, a), b);
-  if (to != from) {
-    move_down(to, from, static_cast<std::size_t>(found - from));
+DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
+                                   char stop, char*& kept) {
+  // The stop first: the bytes to drop are looked for only before it.
+  char* const last = const_cast<char*>(find(p, end, stop));
+  char* to = const_cast<char*>(find(p, last, drop));
+  const char* from = to;
+  while (from != last) {
+    ++from;  // past a byte dropped
+    const char* const next = find(from, last, drop);
+    const auto size = static_cast<std::size_t>(next - from);
+    copy(to, from, size);  // forward: right for runs that overlap so
+    to += size;
+    from = next;
   }
-  return found;
+  kept = to;
+  return last;
 }
 
 #else
@@ -118,11 +131,14 @@ DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end, char c) 
   return p;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* find_pair(const char* p, const char* end, char c,
-                             char next_a, char next_b) {
-  for (const char* at = p; at + 1 < end; ++at) {
-    if (*at == c && (at[1] == next_a || at[1] == next_b)) {
-      return at;
+DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p,
+                                                const char* end, char c,
+                                                char next_a, char next_b,
+                                                char lone) {
+  for (; p != end; ++p) {
+    if (*p == lone ||
+        (*p == c && p + 1 != end && (p[1] == next_a || p[1] == next_b))) {
+      return p;
     }
   }
   return end;
@@ -147,12 +163,15 @@ DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from, std::size_t si
   copy(to, from, size);
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* move_until(char* to, const char* from, const char* end,
-                              char a, char b) {
-  const char* p = from;
-  while (p != end && *p != a && *p != b) {
-    *to++ = *p++;
+DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
+                                   char stop, char*& kept) {
+  char* to = p;
+  for (; p != end && *p != stop; ++p) {
+    if (*p != drop) {
+      *to++ = *p;
+    }
   }
+  kept = to;
   return p;
 }
 

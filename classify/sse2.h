@@ -79,42 +79,53 @@ DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end, char c) 
   });
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* find_pair(const char* p, const char* end, char c,
-                             char next_a, char next_b) {
-  if (end - p < 2) {
-    return end;
-  }
+DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p,
+                                                const char* end, char c,
+                                                char next_a, char next_b,
+                                                char lone) {
   const __m128i first = _mm_set1_epi8(c);
   const __m128i a = _mm_set1_epi8(next_a);
   const __m128i b = _mm_set1_epi8(next_b);
-  const char* const last = end - 1;  // a pair starts before it
-  for (; p < last; p += 16) {
+  const __m128i alone = _mm_set1_epi8(lone);
+  for (; p < end; p += 16) {
+    const __m128i here = sse2::load(p);
     const __m128i next = sse2::load(p + 1);
-    const __m128i pair = _mm_and_si128(
-        _mm_cmpeq_epi8(sse2::load(p), first),
-        _mm_or_si128(_mm_cmpeq_epi8(next, a), _mm_cmpeq_epi8(next, b)));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(pair));
+    const __m128i found = _mm_or_si128(
+        _mm_cmpeq_epi8(here, alone),
+        _mm_and_si128(
+            _mm_cmpeq_epi8(here, first),
+            _mm_or_si128(_mm_cmpeq_epi8(next, a), _mm_cmpeq_epi8(next, b))));
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(found));
     if (bits != 0) {
-      const char* const at = p + sse2::lowest(bits);
-      return at < last ? at : end;
+      const char* at = p + sse2::lowest(bits);
+      if (at + 1 == end && *at != lone) {
+        // A pair whose second byte is past the end is none; only a lone
+        // byte could come after it, and there is none before the end.
+        at = end;
+      }
+      return at < end ? at : end;
     }
   }
   return end;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end, char c) {
+DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end,
+                                             char c) {
   const __m128i wanted = _mm_set1_epi8(c);
-  const char* found = nullptr;
-  for (; p < end; p += 16) {
-    unsigned bits = sse2::equal(p, wanted);
-    if (end - p < 16) {
-      bits &= (1u << (end - p)) - 1;  // only the bytes before end
-    }
+  // Backwards, a chunk at a time; the last chunk, shorter, from p.
+  while (end - p >= 16) {
+    const unsigned bits = sse2::equal(end - 16, wanted);
     if (bits != 0) {
-      found = p + sse2::highest(bits);
+      return end - 16 + sse2::highest(bits);
     }
+    end -= 16;
   }
-  return found;
+  if (p == end) {
+    return nullptr;
+  }
+  const unsigned bits =
+      sse2::equal(p, wanted) & ((1u << (end - p)) - 1);  // before end only
+  return bits != 0 ? p + sse2::highest(bits) : nullptr;
 }
 
 DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
@@ -127,39 +138,46 @@ DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from, std::size_t si
   std::memmove(to, from, size);
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* move_until(char* to, const char* from, const char* end,
-                              char a, char b) {
-  const __m128i wanted_a = _mm_set1_epi8(a);
-  const __m128i wanted_b = _mm_set1_epi8(b);
-  const std::ptrdiff_t gap = from - to;
-  for (const char* p = from; p < end; p += 16) {
-    const __m128i chunk = sse2::load(p);
+DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
+                                   char stop, char*& kept) {
+  const __m128i dropped = _mm_set1_epi8(drop);
+  const __m128i stopping = _mm_set1_epi8(stop);
+  char* to = p;
+  char* from = p;
+  while (from < end) {
+    const __m128i chunk = sse2::load(from);
     const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_cmpeq_epi8(chunk, wanted_a), _mm_cmpeq_epi8(chunk, wanted_b))));
+        _mm_cmpeq_epi8(chunk, dropped), _mm_cmpeq_epi8(chunk, stopping))));
     if (bits == 0) {
-      // (A chunk stored 16 or more bytes lower ends before the bytes still
-      // to be loaded; nearer, it waits for the stop to be known.)
-      if (gap >= 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (p - from)), chunk);
-      }
+      // The store changes only bytes of this chunk (already loaded) and
+      // bytes before it.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
+      to += 16;
+      from += 16;
       continue;
     }
-    const char* found = p + sse2::lowest(bits);
-    if (found > end) {
-      found = end;
+    char* const at = from + sse2::lowest(bits);
+    if (at >= end) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
+      to += end - from;
+      from = end;
+      break;
     }
-    if (gap >= 16) {
-      // Whole chunks, the last one too: its bytes from the stop on land
-      // below the stop.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (p - from)), chunk);
-    } else if (gap > 0) {
-      std::memmove(to, from, static_cast<std::size_t>(found - from));
+    const auto size = static_cast<std::size_t>(at - from);
+    if (from - to >= 16) {
+      // Stored whole: its bytes from `at` on land below `at`.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
+    } else if (to != from) {
+      std::memmove(to, from, size);  // nearer, only the bytes before `at`
     }
-    return found;
+    to += size;
+    if (*at == stop) {
+      kept = to;
+      return at;
+    }
+    from = at + 1;
   }
-  if (gap > 0 && gap < 16) {
-    std::memmove(to, from, static_cast<std::size_t>(end - from));
-  }
+  kept = to - (from - end);
   return end;
 }
 

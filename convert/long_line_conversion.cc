@@ -40,6 +40,10 @@ const char kSpaces[32 + LongLineConversion::kPadding + 1] =
     "                                ";
 constexpr std::size_t kSpaceCount = 32;
 
+// A line feed, to end a word held to the end of the text; then room for
+// the classifiers' overread.
+const char kLineFeed[1 + LongLineConversion::kPadding + 1] = "\n";
+
 }  // namespace
 
 bool is_entry_line(const char* line, std::size_t size) {
@@ -151,23 +155,12 @@ const char* LongLineConversion::start_entry(const char* p, const char* end) {
 
 const char* LongLineConversion::append_continuation(const char* p,
                                                     const char* end) {
-  const char* const feed = classify::find(p, end, '\n');
-  take_text(p, feed, feed != end);
-  if (feed == end) {
-    return end;
-  }
-  end_line();
-  return feed + 1;
-}
-
-void LongLineConversion::take_text(const char* p, const char* end,
-                                   bool line_ends) {
   if (at_ == At::kPrefix) {
     // Spaces and '|' before the line's first word are dropped.
     for (;;) {
       p = classify::skip(p, end, ' ');
       if (p == end) {
-        return;
+        return end;
       }
       if (*p != '|') {
         break;
@@ -181,7 +174,7 @@ void LongLineConversion::take_text(const char* p, const char* end,
       case At::kSpaces:
         p = classify::skip(p, end, ' ');
         if (p == end) {
-          return;
+          return end;
         }
         at_ = At::kWordStart;
         [[fallthrough]];
@@ -189,29 +182,32 @@ void LongLineConversion::take_text(const char* p, const char* end,
         // A '|' where a word would start is dropped.
         while (*p == '|') {
           if (++p == end) {
-            return;
+            return end;
           }
         }
         at_ = At::kWord;  // a space here makes an empty word
         [[fallthrough]];
       default:
-        p = held_size_ != 0 || placed_ ? take_word(p, end, line_ends)
-                                       : take_words(p, end, line_ends);
+        if (*p == '\n') {
+          end_line();
+          return p + 1;
+        }
+        p = held_size_ != 0 || placed_ ? take_word(p, end) : take_words(p, end);
         break;
     }
   }
+  return end;
 }
 
-const char* LongLineConversion::take_words(const char* p, const char* end,
-                                           bool line_ends) {
+DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::take_words(const char* p, const char* end) {
   // The words up to the first gap that is more than one space, or a space
-  // before a '|', or the end of the text; a space here is the empty word.
+  // before a '|', or the line's end; a space here is the empty word.
   const char* run_end =
-      *p == ' ' ? p : classify::find_pair(p, end, ' ', ' ', '|');
-  if (run_end == end) {
-    if (end[-1] == ' ') {
-      --run_end;
-    } else if (!line_ends) {
+      *p == ' ' ? p : classify::find_pair_or(p, end, ' ', ' ', '|', '\n');
+  if (run_end == end || *run_end == '\n') {
+    if (run_end[-1] == ' ') {
+      --run_end;  // the one space after the last word, written below
+    } else if (run_end == end) {
       // The last word may go on in the next piece: the words before it are
       // placed, and what there is of it is held.
       const char* const gap = classify::find_last(p, end, ' ');
@@ -221,29 +217,31 @@ const char* LongLineConversion::take_words(const char* p, const char* end,
         p = gap + 1;
       }
       at_ = At::kWord;
-      return take_word(p, end, false);
+      return take_word(p, end);
+    } else {
+      place_run(p, run_end);
+      at_ = At::kWordStart;
+      return run_end;  // at the line feed
     }
   }
   place_run(p, run_end);
-  if (run_end == end) {
-    at_ = At::kWordStart;
-    return end;
-  }
   end_word();
   return run_end + 1;
 }
 
-const char* LongLineConversion::take_word(const char* p, const char* end,
-                                          bool line_ends) {
-  const char* const word_end = classify::find(p, end, ' ');
-  const bool whole = word_end != end || line_ends;
+const char* LongLineConversion::take_word(const char* p, const char* end) {
+  const char* const feed = classify::find(p, end, '\n');
+  const char* const word_end = classify::find(p, feed, ' ');
+  const bool whole = word_end != end;
   const auto size = static_cast<std::size_t>(word_end - p);
   std::size_t written = 0;
   if (!placed_) {
     // Held while it may still fit: as many bytes as tell whether it does.
     const std::ptrdiff_t reach = room() + 1;
-    const std::size_t telling = reach > 1 ? static_cast<std::size_t>(reach) : 1;
-    const std::size_t wanted = telling - (held_size_ < telling ? held_size_ : telling);
+    const std::size_t telling =
+        reach > 1 ? static_cast<std::size_t>(reach) : 1;
+    const std::size_t wanted =
+        telling - (held_size_ < telling ? held_size_ : telling);
     written = size < wanted ? size : wanted;
     classify::copy(held_ + held_size_, p, written);
     held_size_ += written;
@@ -255,11 +253,11 @@ const char* LongLineConversion::take_word(const char* p, const char* end,
   }
   write(p + written, size - written);
   placed_ = !whole;
-  if (word_end == end) {
+  if (word_end == feed) {
     if (whole) {
       at_ = At::kWordStart;
     }
-    return end;
+    return word_end;  // at the line feed, or the end of the piece
   }
   end_word();
   return word_end + 1;
@@ -280,7 +278,7 @@ DIRWEAVE_ALWAYS_INLINE bool LongLineConversion::fits(std::size_t size) const {
   return static_cast<std::ptrdiff_t>(size) <= room();
 }
 
-void LongLineConversion::place_run(const char* p, const char* end) {
+DIRWEAVE_ALWAYS_INLINE void LongLineConversion::place_run(const char* p, const char* end) {
   for (;;) {
     if (fits(static_cast<std::size_t>(end - p))) {
       write(p, static_cast<std::size_t>(end - p));
@@ -325,8 +323,9 @@ void LongLineConversion::end_line() {
       held_spaces_ = 0;  // the spaces at the end of an entry line go
       break;
     case Line::kContinuation:
-      if (at_ == At::kWord) {
-        take_word(held_, held_, true);  // a word held to the line's end
+      if (held_size_ != 0 || placed_) {
+        // A word held to the line's end: it ends there.
+        take_word(kLineFeed, kLineFeed + 1);
       }
       break;
     default:

@@ -95,19 +95,16 @@ class LongLineConversion {
   const char* start_entry(const char* p, const char* end);
   const char* append_continuation(const char* p, const char* end);
 
-  // Takes the text [p, end) of a continuation line, with no line feed in
-  // it; `line_ends` tells whether the line ends at `end`.
-  void take_text(const char* p, const char* end, bool line_ends);
+  // At a word start p: takes the words that follow with one space between
+  // each two (or the empty word, if p is a space), and the space after
+  // them.  Returns where it stopped: after that space, at the line feed,
+  // or at the end of the piece.
+  const char* take_words(const char* p, const char* end);
 
-  // At a word start p in the text [p, end): takes the words that follow
-  // with one space between each two (or the empty word, if p is a space),
-  // and the space after them.  Returns where it stopped.
-  const char* take_words(const char* p, const char* end, bool line_ends);
-
-  // Takes the word, or the rest of the word, at p in [p, end), and the
-  // space after it.  A word whose end is not yet known is held while it may
-  // still fit on its line.  Returns where it stopped.
-  const char* take_word(const char* p, const char* end, bool line_ends);
+  // Takes the word, or the rest of the word, at p, and the space after it.
+  // A word whose end is not yet known is held while it may still fit on
+  // its line.  Returns where it stopped, as take_words() does.
+  const char* take_word(const char* p, const char* end);
 
   // Writes the one space for the run of spaces after a word.
   void end_word();

@@ -9,24 +9,6 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = 26;
 
-// Removes the carriage returns from the `size` bytes at `text`, moving the
-// bytes after each one down, and ends them at a Ctrl-Z.  Returns how many
-// bytes are left, and sets `ctrl_z` if a Ctrl-Z ended them.
-std::size_t clean(char* text, std::size_t size, bool& ctrl_z) {
-  const char* const end = text + size;
-  char* to = text;
-  const char* from = text;
-  for (;;) {
-    const char* const stop = classify::move_until(to, from, end, kCr, kCtrlZ);
-    to += stop - from;
-    if (stop == end || *stop == kCtrlZ) {
-      ctrl_z = stop != end;
-      return static_cast<std::size_t>(to - text);
-    }
-    from = stop + 1;  // past a carriage return
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- reading
@@ -90,38 +72,43 @@ void TextReader::fill() {
     at_end_ = true;
     return;
   }
-  bool ctrl_z = false;
-  clean_ = kept + clean(buf_ + kept, static_cast<std::size_t>(got), ctrl_z);
-  // A Ctrl-Z ends the text, whatever follows.
-  at_end_ = ctrl_z;
+  // Carriage returns go wherever they stand; a Ctrl-Z ends the text,
+  // whatever follows.
+  char* const block = buf_ + kept;
+  char* const block_end = block + got;
+  char* clean_end = nullptr;
+  at_end_ = classify::remove(block, block_end, kCr, kCtrlZ, clean_end) !=
+            block_end;
+  clean_ = static_cast<std::size_t>(clean_end - buf_);
 }
 
 // ---------------------------------------------------------------- writing
 
 TextWriter::TextWriter(ByteSink& sink, char* buf, std::size_t size)
-    : sink_(sink), buf_(buf), room_(size - kSlack) {
+    : sink_(sink), buf_(buf), next_(buf), limit_(buf + size - kSlack) {
   assert(size >= kMinBuffer);
 }
 
 void TextWriter::write_slowly(const char* text, std::size_t size) {
   while (size > 0) {
-    if (used_ == room_) {
+    if (next_ == limit_) {
       flush();
     }
-    const std::size_t left = room_ - used_;
+    const auto left = static_cast<std::size_t>(limit_ - next_);
     const std::size_t take = size < left ? size : left;
-    classify::copy(buf_ + used_, text, take);
-    used_ += take;
+    classify::copy(next_, text, take);
+    next_ += take;
     text += take;
     size -= take;
   }
 }
 
 void TextWriter::flush() {
-  if (used_ > 0 && !failed_ && !sink_.write(buf_, used_)) {
+  const auto used = static_cast<std::size_t>(next_ - buf_);
+  if (used > 0 && !failed_ && !sink_.write(buf_, used)) {
     failed_ = true;
   }
-  used_ = 0;
+  next_ = buf_;
 }
 
 bool TextWriter::close() {

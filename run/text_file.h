@@ -95,9 +95,10 @@ class TextWriter {
   // REQUIRES: no line feed among them; classify::kOverread bytes after
   // them may be read.
   DIRWEAVE_ALWAYS_INLINE void write(const char* text, std::size_t size) {
-    if (size <= room_ - used_) {
-      classify::copy(buf_ + used_, text, size);
-      used_ += size;
+    char* const to = next_;
+    if (size <= static_cast<std::size_t>(limit_ - to)) {
+      next_ = to + size;
+      classify::copy(to, text, size);
       return;
     }
     write_slowly(text, size);
@@ -105,16 +106,21 @@ class TextWriter {
 
   // Writes one byte, part of a line.  REQUIRES: c is not a line feed.
   DIRWEAVE_ALWAYS_INLINE void put(char c) {
-    if (used_ == room_) {
+    if (next_ == limit_) {
       flush();
     }
-    buf_[used_++] = c;
+    *next_++ = c;
   }
 
   // Ends the line: CR LF.
-  void end_line() {
-    put('\r');
-    put('\n');
+  DIRWEAVE_ALWAYS_INLINE void end_line() {
+    if (limit_ - next_ < 2) {
+      flush();
+    }
+    char* const to = next_;
+    next_ = to + 2;
+    to[0] = '\r';
+    to[1] = '\n';
   }
 
   // Hands what is buffered to the sink and closes it.  Returns false if
@@ -133,9 +139,10 @@ class TextWriter {
 
   ByteSink& sink_;
   char* const buf_;
-  // The buffer's bytes, less the slack: copies that run on stay inside.
-  const std::size_t room_;
-  std::size_t used_ = 0;
+  // Where the next byte goes, and the end of the buffer less the slack
+  // (copies that run on stay inside).
+  char* next_;
+  char* const limit_;
   bool failed_ = false;
 };
 
