@@ -20,8 +20,28 @@ for dll in $(x86_64-w64-mingw32-objdump -p "$build/dirweave.exe" |
   esac
 done
 
-# A Wine prefix of its own, made before the tests: a persistent wineserver
-# saves every test the seconds Wine otherwise takes to start and let go.
+# A first run in a fresh Wine prefix, as by hand after the README's
+# commands: the unit tests' discovery (run again) makes the prefix while
+# CTest waits for it, and the first test makes it when nothing else has.
+# A few tests each time: the whole suite runs below.
+first_run() {
+  local prefix status=0
+  prefix="$(mktemp -d "${TMPDIR:-/tmp}/dirweave-wine.XXXXXX")"
+  WINEPREFIX="$prefix/wine" ctest --test-dir "$build" --output-on-failure \
+    "$@" || status=$?
+  WINEPREFIX="$prefix/wine" wineserver -k || true
+  WINEPREFIX="$prefix/wine" wineserver -w || true
+  rm -rf "$prefix"
+  return "$status"
+}
+touch "$build/tests/dirweave_tests.exe"
+first_run -R '^(e2e\.example|TextReaderTest\..*)$'
+first_run -R '^e2e\.example$'
+
+# For the whole suite, a Wine prefix of its own, made before the tests: a
+# persistent wineserver saves every test the seconds Wine otherwise takes
+# to start and let go.  (It also keeps running the processes Wine starts
+# while it makes a prefix, whose output CTest would wait for.)
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/dirweave-wine.XXXXXX")"
 export WINEPREFIX WINEDEBUG=-all
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"

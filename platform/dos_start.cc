@@ -6,19 +6,41 @@
 #include <cstdint>
 
 #include "platform/dos.h"
+#include "platform/dos_cpu_check.h"
 
 // Called with the arguments; its result is the exit status.
 extern "C" int program_main(int argc, char** argv) __asm__("main");
 extern "C" [[noreturn]] void dos_start();
 
 // DOS enters at offset 0x100 with CS = DS = ES = SS = the PSP's segment
-// and SP at the top of the segment.  The compiler's 16-bit code addresses
-// memory with the 32-bit registers, so the high half of ESP is cleared;
-// the uninitialised data is cleared too (DOS leaves memory as it was).
-asm(R"(
+// and SP at the top of the segment.  First the processor is checked, in
+// 8086 code: on an 8086, 80186 or 80286 the program says it needs a 386,
+// on standard error, and ends with exit status 1.  The compiler's 16-bit
+// code addresses memory with the 32-bit registers, so then the high half
+// of ESP is cleared; the uninitialised data is cleared too (DOS leaves
+// memory as it was).
+asm(DIRWEAVE_DOS_CPU_CHECK_MACROS R"(
   .section .text.start, "ax"
+  .code16
+  .arch i8086
   .globl _start
 _start:
+  dos_cpu_check dos_flags_roundtrip, dos_not_386
+  jmp dos_cpu_checked
+  .globl dos_not_386
+dos_not_386:
+  # The message to standard error (AH=40h), then exit status 1 (AH=4Ch).
+  movw $0x4000, %ax
+  movw $2, %bx
+  movw $dos_not_386_end - dos_not_386_message, %cx
+  movw $dos_not_386_message, %dx
+  int $0x21
+  movw $0x4C01, %ax
+  int $0x21
+dos_cpu_checked:
+  # 386 code from here on, as the compiler makes it.
+  .arch generic32
+  .code16gcc
   cld
   movzwl %sp, %esp
   xorl %ebp, %ebp
@@ -28,6 +50,10 @@ _start:
   xorb %al, %al
   rep stosb %al, %es:(%edi)
   calll dos_start
+  .section .rodata
+dos_not_386_message:
+  .ascii "DIRWEAVE needs a 386 or later.\r\n"
+dos_not_386_end:
   .text
 )");
 
