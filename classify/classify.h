@@ -43,6 +43,9 @@
 //   const char* skip(const char* p, const char* end, char c);
 //     The first byte in [p, end) that is not c, or end.
 //
+//   const char* skip_either(const char* p, const char* end, char a, char b);
+//     The first byte in [p, end) that is neither a nor b, or end.
+//
 //   const char* find_pair_or(const char* p, const char* end, char c,
 //                            char next_a, char next_b, char lone);
 //     The first byte in [p, end) that is `lone`, or that is c and is

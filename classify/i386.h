@@ -50,6 +50,21 @@ DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end, char c) 
   return same ? end : p - 1;
 }
 
+DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p,
+                                               const char* end, char a,
+                                               char b) {
+  for (;;) {
+    p = skip(p, end, a);
+    if (p == end || *p != b) {
+      return p;
+    }
+    p = skip(p, end, b);
+    if (p == end || *p != a) {
+      return p;
+    }
+  }
+}
+
 DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p,
                                                 const char* end, char c,
                                                 char next_a, char next_b,
@@ -126,6 +141,15 @@ DIRWEAVE_ALWAYS_INLINE const char* find(const char* p, const char* end, char c) 
 
 DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end, char c) {
   while (p != end && *p == c) {
+    ++p;
+  }
+  return p;
+}
+
+DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p,
+                                               const char* end, char a,
+                                               char b) {
+  while (p != end && (*p == a || *p == b)) {
     ++p;
   }
   return p;

@@ -79,6 +79,20 @@ DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end, char c) 
   });
 }
 
+DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p,
+                                               const char* end, char a,
+                                               char b) {
+  const __m128i unwanted_a = _mm_set1_epi8(a);
+  const __m128i unwanted_b = _mm_set1_epi8(b);
+  return sse2::first(p, end, [unwanted_a, unwanted_b](const char* at) {
+    const __m128i chunk = sse2::load(at);
+    return ~static_cast<unsigned>(_mm_movemask_epi8(
+               _mm_or_si128(_mm_cmpeq_epi8(chunk, unwanted_a),
+                            _mm_cmpeq_epi8(chunk, unwanted_b)))) &
+           0xFFFFu;
+  });
+}
+
 DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p,
                                                 const char* end, char c,
                                                 char next_a, char next_b,

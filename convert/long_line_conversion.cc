@@ -157,15 +157,9 @@ const char* LongLineConversion::append_continuation(const char* p,
                                                     const char* end) {
   if (at_ == At::kPrefix) {
     // Spaces and '|' before the line's first word are dropped.
-    for (;;) {
-      p = classify::skip(p, end, ' ');
-      if (p == end) {
-        return end;
-      }
-      if (*p != '|') {
-        break;
-      }
-      ++p;
+    p = classify::skip_either(p, end, ' ', '|');
+    if (p == end) {
+      return end;
     }
     at_ = At::kWord;
   }
