@@ -166,11 +166,10 @@ const char* LongLineConversion::append_continuation(const char* p,
   while (p != end) {
     switch (at_) {
       case At::kSpaces:
-        p = classify::skip(p, end, ' ');
+        p = take_spaces(p, end);
         if (p == end) {
           return end;
         }
-        at_ = At::kWordStart;
         [[fallthrough]];
       case At::kWordStart:
         // A '|' where a word would start is dropped.
@@ -200,15 +199,14 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::take_words(const char* p,
       *p == ' ' ? p : classify::find_pair_or(p, end, ' ', ' ', '|', '\n');
   if (run_end == end || *run_end == '\n') {
     if (run_end[-1] == ' ') {
-      --run_end;  // the one space after the last word, written below
+      --run_end;  // the last word's space, taken below
     } else if (run_end == end) {
       // The last word may go on in the next piece: the words before it are
       // placed, and what there is of it is held.
       const char* const gap = classify::find_last(p, end, ' ');
       if (gap != nullptr) {
         place_run(p, gap);
-        end_word();
-        p = gap + 1;
+        p = take_spaces(gap, end);
       }
       at_ = At::kWord;
       return take_word(p, end);
@@ -219,8 +217,7 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::take_words(const char* p,
     }
   }
   place_run(p, run_end);
-  end_word();
-  return run_end + 1;
+  return take_spaces(run_end, end);
 }
 
 const char* LongLineConversion::take_word(const char* p, const char* end) {
@@ -253,14 +250,26 @@ const char* LongLineConversion::take_word(const char* p, const char* end) {
     }
     return word_end;  // at the line feed, or the end of the piece
   }
-  end_word();
-  return word_end + 1;
+  return take_spaces(word_end, end);
 }
 
-DIRWEAVE_ALWAYS_INLINE void LongLineConversion::end_word() {
-  // The one space written for the run of spaces after a word.
+DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::take_spaces(
+    const char* p, const char* end) {
+  const char* const run_end = classify::skip(p, end, ' ');
+  spaces_ += static_cast<std::size_t>(run_end - p);
+  if (run_end == end) {
+    at_ = At::kSpaces;  // the run may go on in the next piece
+    return end;
+  }
+  end_spaces();
+  at_ = At::kWordStart;
+  return run_end;
+}
+
+DIRWEAVE_ALWAYS_INLINE void LongLineConversion::end_spaces() {
+  // A run of spaces after a word is written as one space.
   put(' ');
-  at_ = At::kSpaces;
+  spaces_ = 0;
 }
 
 DIRWEAVE_ALWAYS_INLINE std::ptrdiff_t LongLineConversion::room() const {
@@ -320,6 +329,9 @@ void LongLineConversion::end_line() {
       if (held_size_ != 0 || placed_) {
         // A word held to the line's end: it ends there.
         take_word(kLineFeed, kLineFeed + 1);
+      }
+      if (spaces_ != 0) {
+        end_spaces();
       }
       break;
     default:

@@ -80,7 +80,7 @@ class LongLineConversion {
     kWordStart,   // where a word may start: a '|' is dropped, and a space
                   // makes an empty word
     kWord,        // in a word (which may be empty)
-    kSpaces,      // in the spaces after a word, whose one space is written
+    kSpaces,      // in the run of spaces after a word
   };
 
   // Decides the kind of the line that starts at p, and begins an entry at
@@ -106,8 +106,14 @@ class LongLineConversion {
   // its line.  Returns where it stopped, as take_words() does.
   const char* take_word(const char* p, const char* end);
 
-  // Writes the one space for the run of spaces after a word.
-  void end_word();
+  // In the run of spaces after a word, from p: counts them, and once the
+  // run ends (at a byte that is not a space) writes it.  Returns where it
+  // stopped: after the run, or at the end of the piece.
+  const char* take_spaces(const char* p, const char* end);
+
+  // Writes the run of spaces_ spaces that follows a word.  The one place
+  // where a run of spaces is written.
+  void end_spaces();
 
   // How many bytes a word that starts in column_ may have and stay on its
   // line: it must end in kLastColumn or before.  Below 0 when not even an
@@ -155,6 +161,8 @@ class LongLineConversion {
   std::size_t column_ = 1;
   // Spaces at the end of an entry line seen so far and not yet written.
   std::size_t held_spaces_ = 0;
+  // Spaces of the run after a word seen so far and not yet written.
+  std::size_t spaces_ = 0;
   // The start of a word whose end is not yet known, while it may still fit
   // on its line; once the word is placed, `placed_` is set and the rest of
   // it is written as it comes.
