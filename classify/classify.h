@@ -67,7 +67,7 @@
 //     moving the bytes after each one down; sets `kept` to the end of the
 //     bytes left, and returns the `stop` byte, or end if there is none.
 //     Nothing at or after the byte returned changes; the bytes from `kept`
-//     to it may.
+//     to it may.  REQUIRES: the byte at end is `stop`.
 //
 // REQUIRES (all but move_down): kOverread bytes after `end` (or after
 // from + size, and to + size for copy) may be read, and written by copy().

@@ -189,8 +189,9 @@ DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from, std::size_t si
 
 DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
                                    char stop, char*& kept) {
+  (void)end;  // the stop there ends the loop
   char* to = p;
-  for (; p != end && *p != stop; ++p) {
+  for (; *p != stop; ++p) {
     if (*p != drop) {
       *to++ = *p;
     }

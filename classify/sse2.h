@@ -156,9 +156,10 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
                                    char stop, char*& kept) {
   const __m128i dropped = _mm_set1_epi8(drop);
   const __m128i stopping = _mm_set1_epi8(stop);
+  (void)end;  // the stop there ends the loop: no other check is needed
   char* to = p;
   char* from = p;
-  while (from < end) {
+  for (;;) {
     const __m128i chunk = sse2::load(from);
     const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
         _mm_cmpeq_epi8(chunk, dropped), _mm_cmpeq_epi8(chunk, stopping))));
@@ -171,12 +172,6 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
       continue;
     }
     char* const at = from + sse2::lowest(bits);
-    if (at >= end) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
-      to += end - from;
-      from = end;
-      break;
-    }
     const auto size = static_cast<std::size_t>(at - from);
     if (from - to >= 16) {
       // Stored whole: its bytes from `at` on land below `at`.
@@ -191,8 +186,6 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
     }
     from = at + 1;
   }
-  kept = to - (from - end);
-  return end;
 }
 
 }  // namespace classify

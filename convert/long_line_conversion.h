@@ -47,6 +47,9 @@ class LongLineConversion {
   // each piece that may be read.
   static constexpr std::size_t kLineHead = 29;
   static constexpr std::size_t kPadding = classify::kOverread;
+  // The padding of a reader that gives such pieces.
+  static constexpr std::size_t kReadPadding =
+      kPadding > TextReader::kMinPadding ? kPadding : TextReader::kMinPadding;
 
   // Writes to `out`.  REQUIRES: 2 <= mark_pos < text_pos <= 34.
   LongLineConversion(int mark_pos, int text_pos, TextWriter& out);

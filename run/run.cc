@@ -178,7 +178,7 @@ int run(int argc, char** argv) {
   }
 
   const platform::Buffers buffers =
-      platform::buffers(LongLineConversion::kPadding);
+      platform::buffers(LongLineConversion::kReadPadding);
   TextReader reader(in_file, buffers.read, buffers.read_size,
                     LongLineConversion::kLineHead, buffers.read_padding);
   TextWriter writer(out_file, buffers.write, buffers.write_size);

@@ -21,7 +21,7 @@ TextReader::TextReader(ByteSource& source, char* buf, std::size_t size,
       line_head_(line_head),
       padding_(padding) {
   assert(size >= kMinBuffer && 2 * line_head <= size &&
-         padding >= classify::kOverread);
+         padding >= kMinPadding);
 }
 
 std::size_t TextReader::cut_line_head() const {
@@ -76,6 +76,7 @@ void TextReader::fill() {
   // whatever follows.
   char* const block = buf_ + kept;
   char* const block_end = block + got;
+  *block_end = kCtrlZ;  // in the padding: it ends the search there
   char* clean_end = nullptr;
   at_end_ = classify::remove(block, block_end, kCr, kCtrlZ, clean_end) !=
             block_end;

@@ -36,9 +36,12 @@ class TextReader {
  public:
   // The smallest buffer the reader works with.
   static constexpr std::size_t kMinBuffer = 64;
+  // The least padding the reader works with (it marks the end of the data
+  // read there, for the classifiers).
+  static constexpr std::size_t kMinPadding = classify::kOverread + 1;
 
   // REQUIRES: `buf` has `size` + `padding` bytes; size >= kMinBuffer;
-  // 2 * line_head <= size.
+  // 2 * line_head <= size; padding >= kMinPadding.
   TextReader(ByteSource& source, char* buf, std::size_t size,
              std::size_t line_head, std::size_t padding);
 

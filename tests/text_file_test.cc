@@ -54,7 +54,7 @@ std::string read_all(const std::string& data, const Way& way,
   MemorySource source(data, way.block, MemorySource::kNever, way.first);
   MemoryBuffers buffers(way.buffer);
   TextReader reader(source, buffers.read.data(), buffers.read_size(),
-                    line_head, LongLineConversion::kPadding);
+                    line_head, LongLineConversion::kReadPadding);
   std::vector<std::string> pieces;
   const char* piece = nullptr;
   std::size_t size = 0;
@@ -184,7 +184,7 @@ TEST(TextReaderTest, ReadErrorIsNotEndOfData) {
     MemorySource source(data, 3, fail_after);
     MemoryBuffers buffers(TextReader::kMinBuffer);
     TextReader reader(source, buffers.read.data(), buffers.read_size(), 29,
-                      LongLineConversion::kPadding);
+                      LongLineConversion::kReadPadding);
     std::string text;
     const char* piece = nullptr;
     std::size_t size = 0;

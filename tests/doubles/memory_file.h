@@ -90,9 +90,10 @@ class MemorySink final : public ByteSink {
 struct MemoryBuffers {
   explicit MemoryBuffers(std::size_t read_size = 4096,
                          std::size_t write_size = 4096)
-      : read(read_size + LongLineConversion::kPadding), write(write_size) {}
+      : read(read_size + LongLineConversion::kReadPadding),
+        write(write_size) {}
   std::size_t read_size() const {
-    return read.size() - LongLineConversion::kPadding;
+    return read.size() - LongLineConversion::kReadPadding;
   }
   std::vector<char> read;
   std::vector<char> write;
@@ -112,7 +113,7 @@ inline MemoryOutcome convert_in_memory(MemorySource& source, MemorySink& sink,
                                        int text_pos) {
   TextReader reader(source, buffers.read.data(), buffers.read_size(),
                     LongLineConversion::kLineHead,
-                    LongLineConversion::kPadding);
+                    LongLineConversion::kReadPadding);
   TextWriter writer(sink, buffers.write.data(), buffers.write.size());
   MemoryOutcome outcome;
   outcome.result = convert_listing(reader, writer, mark_pos, text_pos);
