@@ -314,13 +314,13 @@ DIRWEAVE_ALWAYS_INLINE void LongLineConversion::place_run(const char* p, const c
   }
 }
 
-void LongLineConversion::break_line() {
+DIRWEAVE_ALWAYS_INLINE void LongLineConversion::break_line() {
   out_.end_line();
   out_.write(indent_, text_pos_ - 1);
   column_ = text_pos_;
 }
 
-void LongLineConversion::end_line() {
+DIRWEAVE_ALWAYS_INLINE void LongLineConversion::end_line() {
   switch (line_) {
     case Line::kEntry:
       held_spaces_ = 0;  // the spaces at the end of an entry line go
