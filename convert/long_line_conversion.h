@@ -33,7 +33,8 @@ namespace dirweave {
 // ! $ # @ _ - { } ~ % ^ ( ), the byte in column 21 is a digit, and the
 // bytes in columns 26 and 29 are both '-'.  A line shorter than 29 bytes
 // (one with a line feed among its first 29 bytes) never is.
-// REQUIRES: the bytes are the whole line, or at least its first 29.
+// REQUIRES: the bytes are the whole line, or at least its first 29;
+// LongLineConversion::kPadding readable bytes follow them.
 bool is_entry_line(const char* line, std::size_t size);
 
 class LongLineConversion {

@@ -18,10 +18,10 @@ TextReader::TextReader(ByteSource& source, char* buf, std::size_t size,
     : source_(source),
       buf_(buf),
       size_(size),
-      line_head_(line_head),
-      padding_(padding) {
+      line_head_(line_head) {
   assert(size >= kMinBuffer && 2 * line_head <= size &&
          padding >= kMinPadding);
+  static_cast<void>(padding);  // (only checked)
 }
 
 std::size_t TextReader::cut_line_head() const {

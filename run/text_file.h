@@ -67,12 +67,11 @@ class TextReader {
   std::size_t cut_line_head() const;
 
   // The buffer holds bytes already given, then the clean bytes of the next
-  // piece ([start_, clean_)), then padding_ bytes.
+  // piece ([start_, clean_)), then the padding.
   ByteSource& source_;
   char* const buf_;
   const std::size_t size_;
   const std::size_t line_head_;
-  const std::size_t padding_;
   std::size_t start_ = 0;
   std::size_t clean_ = 0;
   bool line_start_ = true;  // the byte at start_ begins a line

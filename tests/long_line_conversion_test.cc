@@ -102,7 +102,10 @@ TEST(EntryLineTest, RecognisesTheColumnsOfAFileEntry) {
   cases.push_back({"A\n" + kEntry.substr(2) + "Text\n", false});
   cases.push_back({kEntry.substr(0, 27) + "\n-Text\n", false});
   for (const Case& c : cases) {
-    EXPECT_EQ(is_entry_line(c.line.data(), c.line.size()), c.entry)
+    // (With the padding that the pieces of the text carry.)
+    std::vector<char> padded(c.line.begin(), c.line.end());
+    padded.resize(c.line.size() + LongLineConversion::kPadding);
+    EXPECT_EQ(is_entry_line(padded.data(), c.line.size()), c.entry)
         << '"' << c.line << '"';
   }
 }
@@ -116,6 +119,8 @@ struct ConvertCase {
 };
 
 TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
+  const std::string w41(41, 'w');
+  const std::string w42(42, 'w');
   const std::string w43(43, 'w');
   const std::string w44(44, 'w');
   const std::string w50(50, 'L');
@@ -125,6 +130,11 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
   // Six words of six letters and a seventh of three: 45 bytes, which end
   // in column 78 when they start in column 34.
   const std::string six6 = "cdefgh ijklmn opqrst uvwxyz abcdef ghijkl mno";
+  // Words of ten letters: four (43 bytes) and five (54 bytes), and the
+  // start of a broken line with the '|' in column 15 and text from 17.
+  const std::string ten4 = "aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd";
+  const std::string ten5 = ten4 + " eeeeeeeeee";
+  const std::string bar15 = std::string(14, ' ') + "| ";
   // 600 words of four letters: the first fills the line after "T ", then
   // nine to a line, from column 34 to 77 with a space in 78.
   std::string words600;
@@ -256,6 +266,47 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
       {"lone carriage returns inside words and heads",
        "FILE.ZIP   \r       512  03-14-92  T\r\n" + kCont + "a\rb c\r\r\n",
        kEntry + "T ab c \n"},
+      {"runs of 17 and 40 spaces between words become one",
+       kEntry + "T\n" + kCont + "ab" + std::string(17, ' ') + "cd" +
+           std::string(40, ' ') + "ef\n",
+       kEntry + "T ab cd ef \n"},
+      {"a run of 20 spaces, then a word ending in column 78",
+       kEntry + "x\n" + kCont + "a" + std::string(20, ' ') + w41 + "\n",
+       kEntry + "x a " + w41 + " \n"},
+      {"a run of 20 spaces, then a word one byte too long",
+       kEntry + "x\n" + kCont + "a" + std::string(20, ' ') + w42 + "\n",
+       kEntry + "x a \n" + kCont + w42 + " \n"},
+      {"a bar followed by a run of spaces leaves two spaces",
+       kEntry + "T\n" + kCont + "a |  b |" + std::string(20, ' ') + "c\n",
+       kEntry + "T a  b  c \n"},
+      // After "T " + w42 + " " the '|' leaves the column at 79, where an
+      // empty word still fits; one byte more and it breaks the line.
+      {"the space after a bar in column 79 stays on the line",
+       kEntry + "T\n" + kCont + w42 + " | b\n",
+       kEntry + "T " + w42 + "  \n" + kCont + "b \n"},
+      {"the space after a bar in column 80 breaks the line",
+       kEntry + "T\n" + kCont + w43 + " | b\n",
+       kEntry + "T " + w43 + " \n" + kCont + " b \n"},
+      {"Ctrl-Z inside a header line ends the listing there",
+       "Top\nHe\x1a" "d more\n" + kEntry + "T\n", "Top\nHe"},
+      {"a last line without a line end, ending in a word too long for a "
+       "fresh line",
+       kEntry + "T\n" + kCont + "ab " + w50, kEntry + "T ab \n" + kCont +
+           w50 + " \n"},
+      {"a last line without a line end, ending in a space",
+       kEntry + "T\n" + kCont + "ab ", kEntry + "T ab  \n"},
+      // Lines that start in column 70 or 71 with a first word too long to
+      // stay there, and too long as a whole for a fresh line: they break
+      // before their first word and again before their last.
+      {"a 46-byte line from column 70 that fits no fresh line",
+       kEntry + std::string(35, 'e') + "\n" + kCont + ten4 + " ee\n",
+       kEntry + std::string(35, 'e') + " \n" + kCont + ten4 + " \n" + kCont +
+           "ee \n"},
+      {"a 63-byte line from column 71 that fits no fresh line from column 17",
+       kEntry + std::string(36, 'e') + "\n" + kCont + ten5 + " ffffffff\n",
+       kEntry + std::string(36, 'e') + " \n" + bar15 + ten5 + " \n" + bar15 +
+           "ffffffff \n",
+       15, 17},
   };
   for (const ConvertCase& c : cases) {
     expect_conversion(c.input, c.mark_pos, c.text_pos,

@@ -71,6 +71,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     WRAPPER sh -c
       "mkfifo pipe && exec 3<>pipe 4>pipe 3<&- && exec \"$0\" \"$@\" >&4 4>&-"
     ARGS in.dir out.lng 32 34)
+  # Standard error closed, and the output named /dev/stderr: the program
+  # opens the null device in its place before anything else, so the listing
+  # goes there, no file is made, and the run ends as usual.
+  dirweave_e2e(output_is_closed_standard_error STATUS 0
+    STDOUT start.txt finished.txt ${in} FILES in.dir=example.dir
+    WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/without_stderr.sh
+    ARGS in.dir /dev/stderr 32 34)
   # Standard output is the output file itself: the listing is written
   # whole, and no console message lands inside it.
   dirweave_e2e(output_is_standard_output STATUS 0 ${in}
