@@ -76,8 +76,9 @@ void write_console(Console stream, const char* text, std::size_t size) {
 
 Buffers buffers(std::size_t read_padding) {
   // Code, data and stack share 64 KB: the two buffers take what the rest
-  // leaves.
-  return static_buffers<std::size_t{20} * 1024, std::size_t{20} * 1024>(
+  // leaves, but for some 2 KB that the program may still grow by (22 KB
+  // each is the most that fits today; cmake/dos-tiny.ld checks the sum).
+  return static_buffers<std::size_t{21} * 1024, std::size_t{21} * 1024>(
       read_padding);
 }
 
