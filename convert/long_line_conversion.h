@@ -155,7 +155,7 @@ class LongLineConversion {
   const std::size_t text_pos_;
   // The start of a broken physical line, up to column text_pos; then room
   // for the classifiers' overread.
-  char indent_[34 + kPadding];
+  char indent_[34 + kPadding] = {};
   Line line_ = Line::kStart;
   At at_ = At::kPrefix;
   bool entry_pending_ = false;
@@ -170,7 +170,7 @@ class LongLineConversion {
   // The start of a word whose end is not yet known, while it may still fit
   // on its line; once the word is placed, `placed_` is set and the rest of
   // it is written as it comes.
-  char held_[kLastColumn + 1 + kPadding];
+  char held_[kLastColumn + 1 + kPadding] = {};
   std::size_t held_size_ = 0;
   bool placed_ = false;
 };
