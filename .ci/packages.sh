@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the .deb, the Windows .zip and the DOS .zip and checks what they
-# hold (lintian's errors fail the .deb); checks the manual page and the
-# install, and runs the READMEs' batch loops.
+# Builds the .deb, the Windows .zip and the two DOS .zip files and checks
+# what they hold (lintian's errors fail the .deb; every name in a DOS zip is
+# an 8.3 name; the FreeDOS package's LSM); checks the manual page and the
+# install; runs the README's POSIX loop, and LONGDIR.BAT under DOSBox.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/apt.sh
 
 install_packages cmake make g++ libgtest-dev dpkg-dev file groff-base \
-  g++-mingw-w64-x86-64-posix lintian g++-multilib dosbox
+  g++-mingw-w64-x86-64-posix lintian g++-multilib dosbox git
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -17,6 +18,58 @@ expect_same() {
     printf '%s:\n--- expected\n%s\n--- actual\n%s\n' "$1" "$2" "$3" >&2
     exit 1
   fi
+}
+
+# The version packaged, from the changelog's latest entry (as the .deb's).
+version="$(dpkg-parsechangelog -l doc/changelog -S Version)"
+
+# Makes a board in folder $1: two listings (DIR1, DIR2), one whose output
+# cannot be made (DIR3: LONG/DIR3 is a folder), PCBoard's DIR.LST (binary
+# bytes, as in later versions) and a backup DIR1.BAK, neither a listing.
+make_board() {
+  mkdir -p "$1/LONG/DIR3"
+  cp examples/BOARD.DIR "$1/DIR1"
+  cp tests/e2e/fixtures/example.dir "$1/DIR2"
+  cp tests/e2e/fixtures/example.dir "$1/DIR3"
+  local i
+  for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$1/DIR.LST"
+  cp examples/BOARD.DIR "$1/DIR1.BAK"
+  cp "$1/DIR.LST" "$work/DIR.LST"
+}
+
+# Fails unless the board in $1 came out of a loop as it should: LONG holds
+# DIR1 and DIR2 converted, and the folder DIR3, nothing else; every file
+# of the board is as it was.
+check_board() {
+  cmp "$1/LONG/DIR1" tests/e2e/fixtures/board.lng
+  cmp "$1/LONG/DIR2" tests/e2e/fixtures/example.lng
+  expect_same "$1/LONG" "$(printf '%s\n' DIR1 DIR2 DIR3)" \
+    "$(cd "$1/LONG" && ls -A)"
+  [[ -d "$1/LONG/DIR3" && -z "$(ls -A "$1/LONG/DIR3")" ]]
+  cmp "$1/DIR1" examples/BOARD.DIR
+  cmp "$1/DIR1.BAK" examples/BOARD.DIR
+  cmp "$1/DIR2" tests/e2e/fixtures/example.dir
+  cmp "$1/DIR.LST" "$work/DIR.LST"
+}
+
+# Fails unless FILE is plain ASCII text with every line ended by CR LF, at
+# most MAX_LINES lines of at most MAX_COLUMNS characters.
+check_dos_text() {
+  local file=$1 max_lines=$2 max_columns=$3
+  LC_ALL=C awk -v file="$file" -v lines="$max_lines" -v cols="$max_columns" '
+    BEGIN { RS = "\n"; bad = 0 }
+    {
+      if (substr($0, length($0)) != "\r") { print file ": line " NR " does not end in CR LF"; bad = 1 }
+      text = substr($0, 1, length($0) - 1)
+      if (length(text) > cols) { print file ": line " NR " is longer than " cols; bad = 1 }
+      if (text ~ /[^ -~]/) { print file ": line " NR " is not plain ASCII"; bad = 1 }
+    }
+    END {
+      if (NR > lines) { print file ": more than " lines " lines"; bad = 1 }
+      exit bad
+    }' "$file" >&2
+  # The last byte ends a line.
+  [[ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" == '\r\n' ]]
 }
 
 # Native: the manual page's test, the install and the .deb.
@@ -33,22 +86,25 @@ gzip -dc "$work/usr/share/man/man1/dirweave.1.gz" | cmp - doc/dirweave.1
 gzip -dc "$work/usr/share/doc/dirweave/changelog.gz" | cmp - doc/changelog
 cmp "$work/usr/share/doc/dirweave/copyright" LICENSE
 
-# Every DIR file of a board in one go, as the README shows it.
-mkdir "$work/board"
-cp examples/BOARD.DIR "$work/board/DIR1"
-cp tests/e2e/fixtures/example.dir "$work/board/DIR2"
+# The README's loop over the listings of a board, as it stands there, and
+# the same loop in the manual page.
+loop="$(sed -n '/^## Converting a whole board/,/^## /p' README.md |
+  awk '/^```sh$/ { on = 1; next } on && /^```$/ { exit } on')"
+grep -q "^pattern='DIR\*'$" <<<"$loop"
+expect_same "the manual page's loop" "$loop" \
+  "$(sed -n '/^pattern=/,/^echo "\$converted/p' doc/dirweave.1 |
+     sed 's/\\-/-/g; s/\\(aq/'"'"'/g')"
+make_board "$work/board"
 (
   cd "$work/board"
   PATH="$work/usr/bin:$PATH"
-  mkdir -p LONG
-  for f in DIR*; do
-    dirweave "$f" "LONG/$f" 32 34 || echo "not converted: $f"
-  done
-) >"$work/loop.log"
-cmp "$work/board/LONG/DIR1" tests/e2e/fixtures/board.lng
-cmp "$work/board/LONG/DIR2" tests/e2e/fixtures/example.lng
-cmp "$work/board/DIR1" examples/BOARD.DIR
-if grep 'not converted' "$work/loop.log"; then exit 1; fi
+  sh -c "$loop"
+) >"$work/loop.log" 2>"$work/loop.err"
+check_board "$work/board"
+expect_same "the README's loop" "$(printf '%s\n' 'converted: DIR1' \
+    'converted: DIR2' 'not converted: DIR3' '2 converted, 1 not converted')" \
+  "$(grep -E '^(not )?converted|converted, ' "$work/loop.log")"
+grep -q "can't open the OUTPUT file: LONG/DIR3" "$work/loop.err"
 
 (cd "$build" && cpack -G DEB)
 deb="$(ls "$build"/dirweave_*_*.deb)"
@@ -70,72 +126,122 @@ dpkg-deb -x "$deb" "$work/deb"
 "$work/deb/usr/bin/dirweave" examples/BOARD.DIR "$work/BOARD.LNG" 32 34 >/dev/null
 cmp "$work/BOARD.LNG" tests/e2e/fixtures/board.lng
 
-# Windows: the .zip.
+# Windows: the .zip, with README.TXT and LONGDIR.BAT (the DOS packages'
+# batch file) as DOS text files.
 build_win=build-pkg-win
 cmake -S . -B "$build_win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DDIRWEAVE_TESTS=OFF
 cmake --build "$build_win" -j
 (cd "$build_win" && cpack -G ZIP)
-zip="$(ls "$build_win"/dirweave-*-win64.zip)"
+zip="$(realpath "$build_win"/dirweave-*-win64.zip)"
 top="$(basename "$zip" .zip)"
-expect_same ".zip files" "$(printf '%s\n' "$top/README.md" "$top/dirweave.exe")" \
+expect_same ".zip files" "$(printf '%s\n' "$top/LONGDIR.BAT" "$top/README.TXT" \
+    "$top/dirweave.exe")" \
   "$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
+mkdir "$work/win-zip"
+(cd "$work/win-zip" && cmake -E tar xf "$zip")
+check_dos_text "$work/win-zip/$top/README.TXT" 100000 79
+check_dos_text "$work/win-zip/$top/LONGDIR.BAT" 1000 79
+grep -q "^DIRWEAVE for Windows, version $version"$'\r$' \
+  "$work/win-zip/$top/README.TXT"
 
-# DOS: the .zip.
+# DOS: two zips of 8.3 names, made by one cpack.
 build_dos=build-pkg-dos
 cmake -S . -B "$build_dos" -DCMAKE_TOOLCHAIN_FILE=cmake/dos-i386.cmake \
   -DDIRWEAVE_TESTS=OFF
 cmake --build "$build_dos" -j
-mkdir "$work/dos-log"
-# The .zip: the three files at the top, as PKUNZIP unpacks them.
+# (No zip of an earlier build, nor of an earlier name, is left to be seen.)
+rm -f "$build_dos"/*.ZIP "$build_dos"/*.zip
 (cd "$build_dos" && cpack)
-dos_zip="$(realpath "$build_dos"/dirweave-*-dos.zip)"
-names="$(cmake -E tar tf "$dos_zip" | sort | paste -sd' ')"
-if [[ "$names" != "DIRWEAVE.EXE FILE_ID.DIZ README.TXT" ]]; then
-  echo "$dos_zip holds: $names" >&2
+# DIRWV and the version's digits; the FreeDOS package is named as its LSM.
+dos_zip="$PWD/$build_dos/DIRWV${version//./}.ZIP"
+freedos_zip="$PWD/$build_dos/DIRWEAVE.ZIP"
+expect_same "the DOS packages" \
+  "$(printf '%s\n' DIRWEAVE.ZIP "DIRWV${version//./}.ZIP" SOURCES.ZIP)" \
+  "$(cd "$build_dos" && ls | grep -i '\.zip$' | sort)"
+
+# Every entry of a zip, folders too, is a path of 8.3 names in capitals.
+check_dos_names() {
+  local name component components
+  while IFS= read -r name; do
+    IFS=/ read -ra components <<<"${name%/}"
+    for component in "${components[@]}"; do
+      if ! LC_ALL=C grep -Eq \
+          "^[A-Z0-9_\$~!#%&'(){}@^\`-]{1,8}(\.[A-Z0-9_\$~!#%&'(){}@^\`-]{1,3})?\$" \
+          <<<"$component"; then
+        echo "$1: $name: $component is no 8.3 name" >&2
+        exit 1
+      fi
+    done
+  done < <(cmake -E tar tf "$1")
+}
+check_dos_names "$dos_zip"
+check_dos_names "$freedos_zip"
+# (The check does refuse other names: those of the Windows zip.)
+if (check_dos_names "$zip") 2>/dev/null; then
+  echo "the 8.3 check takes the names of $zip" >&2
   exit 1
 fi
+
+# The plain zip: the four files at the top, as PKUNZIP unpacks them.
+expect_same "$dos_zip" \
+  "$(printf '%s\n' DIRWEAVE.EXE FILE_ID.DIZ LONGDIR.BAT README.TXT)" \
+  "$(cmake -E tar tf "$dos_zip" | sort)"
 mkdir "$work/dos-zip"
 (cd "$work/dos-zip" && cmake -E tar xf "$dos_zip")
 cmp "$work/dos-zip/DIRWEAVE.EXE" "$build_dos/DIRWEAVE.EXE"
-
-# Fails unless FILE is plain ASCII text with every line ended by CR LF, at
-# most MAX_LINES lines of at most MAX_COLUMNS characters.
-check_dos_text() {
-  local file=$1 max_lines=$2 max_columns=$3
-  LC_ALL=C awk -v file="$file" -v lines="$max_lines" -v cols="$max_columns" '
-    BEGIN { RS = "\n"; bad = 0 }
-    {
-      if (substr($0, length($0)) != "\r") { print file ": line " NR " does not end in CR LF"; bad = 1 }
-      text = substr($0, 1, length($0) - 1)
-      if (length(text) > cols) { print file ": line " NR " is longer than " cols; bad = 1 }
-      if (text ~ /[^ -~]/) { print file ": line " NR " is not plain ASCII"; bad = 1 }
-    }
-    END {
-      if (NR > lines) { print file ": more than " lines " lines"; bad = 1 }
-      exit bad
-    }' "$file" >&2
-  # The last byte ends a line.
-  [[ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" == '\r\n' ]]
-}
 check_dos_text "$work/dos-zip/README.TXT" 100000 79
 check_dos_text "$work/dos-zip/FILE_ID.DIZ" 10 45
+check_dos_text "$work/dos-zip/LONGDIR.BAT" 1000 79
+cmp "$work/dos-zip/LONGDIR.BAT" "$work/win-zip/$top/LONGDIR.BAT"
+grep -q "^DIRWEAVE for DOS, version $version"$'\r$' "$work/dos-zip/README.TXT"
 
-# The README's batch loop, taken from README.TXT as it stands, on a board of
-# two listings and one whose output cannot be made (LONG\DIR3 is a folder).
-# DOSBox's shell has no FOR, so the files are named on its command line,
-# and it redirects no batch file's output, so the batch's own message is
-# sent to a file.
-mkdir -p "$work/dos-board/LONG/DIR3"
-cp examples/BOARD.DIR "$work/dos-board/DIR1"
-cp tests/e2e/fixtures/example.dir "$work/dos-board/DIR2"
-cp tests/e2e/fixtures/example.dir "$work/dos-board/DIR3"
-tr -d '\r' <"$work/dos-zip/README.TXT" |
-  sed -n '/^  @ECHO OFF$/,/^  :END$/p' |
-  sed 's/^  //; s/^\(IF ERRORLEVEL 1 ECHO .*\)$/\1>>E:\\LOOP.TXT/; s/$/\r/' \
-  >"$work/dos-board/LONGDIR.BAT"
-grep -q '^FOR %%F IN (DIR\*) DO CALL %0 %%F' "$work/dos-board/LONGDIR.BAT"
-grep -q 'LOOP.TXT' "$work/dos-board/LONGDIR.BAT"
+# The FreeDOS package: the same files as FreeDOS lays them out, the
+# licence, the sources of HEAD and the LSM.
+expect_same "$freedos_zip" "$(printf '%s\n' APPINFO/DIRWEAVE.LSM \
+    BIN/DIRWEAVE.EXE BIN/LONGDIR.BAT DOC/DIRWEAVE/FILE_ID.DIZ \
+    DOC/DIRWEAVE/LICENSE.TXT DOC/DIRWEAVE/README.TXT \
+    SOURCE/DIRWEAVE/SOURCES.ZIP)" \
+  "$(cmake -E tar tf "$freedos_zip" | grep -v '/$' | sort)"
+fd="$work/freedos"
+mkdir "$fd"
+(cd "$fd" && cmake -E tar xf "$freedos_zip")
+cmp "$fd/BIN/DIRWEAVE.EXE" "$build_dos/DIRWEAVE.EXE"
+cmp "$fd/BIN/LONGDIR.BAT" "$work/dos-zip/LONGDIR.BAT"
+cmp "$fd/DOC/DIRWEAVE/README.TXT" "$work/dos-zip/README.TXT"
+cmp "$fd/DOC/DIRWEAVE/FILE_ID.DIZ" "$work/dos-zip/FILE_ID.DIZ"
+check_dos_text "$fd/DOC/DIRWEAVE/LICENSE.TXT" 1000 79
+tr -d '\r' <"$fd/DOC/DIRWEAVE/LICENSE.TXT" | cmp - LICENSE
+expect_same "SOURCES.ZIP" "$(git ls-tree -r --name-only HEAD | sort)" \
+  "$(cmake -E tar tf "$fd/SOURCE/DIRWEAVE/SOURCES.ZIP" | grep -v '/$' | sort)"
+lsm="$fd/APPINFO/DIRWEAVE.LSM"
+check_dos_text "$lsm" 100 200
+lsm_text="$(tr -d '\r' <"$lsm")"
+expect_same "the LSM's first and last lines" "Begin3 End" \
+  "$(sed -n '1p;$p' <<<"$lsm_text" | paste -sd' ')"
+# Each field once, in this order, with a value.
+expect_same "the LSM's fields" "$(printf '%s\n' Title Version Entered-date \
+    Description Keywords Author Maintained-by Primary-site Platforms \
+    Copying-policy)" \
+  "$(sed '1d;$d' <<<"$lsm_text" | grep -v '^[[:space:]]' |
+     sed -n 's/^\([A-Za-z-]*\): *[^ ].*$/\1/p')"
+[[ "$(sed '1d;$d' <<<"$lsm_text" | grep -cv '^[[:space:]]')" == 10 ]]
+lsm_field() { sed -n "s/^$1: *//p" <<<"$lsm_text"; }
+expect_same "the LSM's title" DIRWEAVE "$(lsm_field Title)"
+expect_same "the LSM's version" "$version" "$(lsm_field Version)"
+expect_same "the LSM's date" \
+  "$(date -u -d "$(dpkg-parsechangelog -l doc/changelog -S Date)" +%Y-%m-%d)" \
+  "$(lsm_field Entered-date)"
+expect_same "the LSM's licence" MIT "$(lsm_field Copying-policy)"
+lsm_field Maintained-by | grep -q '<.*@.*>'
+
+# LONGDIR.BAT from the zip under DOSBox's shell, which has no FOR: with
+# the names given, on a board as the POSIX loop's; with no names, where it
+# says what to do instead and converts nothing; and with twelve names, of
+# files that are not there, for the count's carry.  The log is kept as
+# README.TXT says, through COMMAND /C.
+mkdir -p "$work/dos-log"
+make_board "$work/dos-board"
 cat >"$work/dos-box.conf" <<EOF
 [sdl]
 output=surface
@@ -152,18 +258,33 @@ MOUNT D "$work/dos-zip"
 MOUNT E "$work/dos-log"
 SET PATH=Z:\\;D:\\
 C:
-CALL LONGDIR.BAT DIR1 DIR2 DIR3
+COMMAND /C LONGDIR DIR1 DIR2 DIR3 DIR.LST DIR1.BAK > E:\\NAMES.TXT
+COMMAND /C LONGDIR > E:\\NONAMES.TXT
+COMMAND /C LONGDIR X1 X2 X3 X4 X5 X6 X7 X8 X9 X10 X11 X12 > E:\\COUNT.TXT
+SET > E:\\SET.TXT
 EXIT
 EOF
 HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   timeout 300 dosbox -conf "$work/dos-box.conf" >"$work/dos-box.log" 2>&1
-cmp "$work/dos-board/LONG/DIR1" tests/e2e/fixtures/board.lng
-cmp "$work/dos-board/LONG/DIR2" tests/e2e/fixtures/example.lng
-cmp "$work/dos-board/DIR1" examples/BOARD.DIR
-loop="$(tr -d '\r' <"$work/dos-log/LOOP.TXT")"
-if [[ "$loop" != "not converted: DIR3" ]]; then
-  printf 'the batch loop printed:\n%s\n' "$(cat "$work/dos-log/LOOP.TXT")" >&2
+check_board "$work/dos-board"
+dos_log() { tr -d '\r' <"$work/dos-log/$1"; }
+expect_same "LONGDIR DIR1 DIR2 DIR3 DIR.LST DIR1.BAK under DOSBox" \
+  "$(printf '%s\n' 'converted: DIR1' 'converted: DIR2' 'not converted: DIR3' \
+    'not converted: DIR.LST (a name with an extension is not a listing)' \
+    'not converted: DIR1.BAK (a name with an extension is not a listing)' \
+    'LONGDIR: 2 converted, 3 not converted')" \
+  "$(dos_log NAMES.TXT | grep -E '^(not )?converted|^LONGDIR:')"
+dos_log NAMES.TXT | grep -q '^DIRWEAVE IS FINISHED\.$'
+if ! dos_log NONAMES.TXT | grep -q 'Name them instead' ||
+   dos_log NONAMES.TXT | grep -qi 'illegal\|converted'; then
+  echo "LONGDIR with no names under DOSBox printed:" >&2
+  dos_log NONAMES.TXT >&2
   exit 1
 fi
+expect_same "LONGDIR with twelve names under DOSBox" \
+  "LONGDIR: 0 converted, 12 not converted" \
+  "$(dos_log COUNT.TXT | grep '^LONGDIR:')"
+# It leaves no variable of its own behind.
+if dos_log SET.TXT | grep '^LD'; then exit 1; fi
 
-echo "Packages: $deb $zip $dos_zip"
+echo "Packages: $deb $zip $dos_zip $freedos_zip"

@@ -56,27 +56,59 @@ wineboot -i </dev/null >/dev/null 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j2
 
-# The batch loop of the DOS README.TXT in its FOR form, which DOSBox's shell
-# cannot run (.ci/packages.sh runs the rest of it there), under Wine's
-# cmd.exe with the Windows program, on two listings and one whose output
-# cannot be made (LONG\DIR3 is a folder).
-board="$WINEPREFIX/board"
-mkdir -p "$board/LONG/DIR3" "$board/bin"
-cp examples/BOARD.DIR "$board/DIR1"
-cp tests/e2e/fixtures/example.dir "$board/DIR2"
-cp tests/e2e/fixtures/example.dir "$board/DIR3"
-cp "$build/dirweave.exe" "$board/bin/DIRWEAVE.EXE"
-sed -n '/^  @ECHO OFF$/,/^  :END$/p' doc/dos/README.TXT |
-  sed 's/^  //; s/$/\r/' >"$board/LONGDIR.BAT"
-bin="$(winepath -w "$board/bin")"
-# (cmd's own exit status is that of the last conversion, here a failure.)
-(cd "$board" && wine cmd /c "set PATH=%PATH%;$bin&& LONGDIR") \
-  >"$board/loop.log" 2>&1 || true
-cmp "$board/LONG/DIR1" tests/e2e/fixtures/board.lng
-cmp "$board/LONG/DIR2" tests/e2e/fixtures/example.lng
-if [[ "$(tr -d '\r' <"$board/loop.log" | grep '^not converted')" != \
-      "not converted: DIR3" ]]; then
-  echo "the batch loop printed:" >&2
-  cat "$board/loop.log" >&2
-  exit 1
-fi
+# LONGDIR.BAT as the Windows and DOS packages ship it (CR LF), under Wine's
+# cmd.exe with the Windows program on the PATH: with no names, in its FOR
+# form, which DOSBox's shell cannot run (.ci/packages.sh runs the names
+# there), and with names.  The board holds two listings, one whose output
+# cannot be made (LONG\DIR3 is a folder), PCBoard's DIR.LST (binary bytes)
+# and a backup DIR1.BAK.  Wine's cmd does not read DIR*. as "names without
+# an extension", so there the pattern finds DIR.LST and DIR1.BAK too: the
+# batch file itself must refuse them.
+for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$WINEPREFIX/DIR.LST"
+for form in all names; do
+  board="$WINEPREFIX/board-$form"
+  mkdir -p "$board/LONG/DIR3" "$board/bin"
+  cp examples/BOARD.DIR "$board/DIR1"
+  cp tests/e2e/fixtures/example.dir "$board/DIR2"
+  cp tests/e2e/fixtures/example.dir "$board/DIR3"
+  cp "$WINEPREFIX/DIR.LST" "$board/DIR.LST"
+  cp examples/BOARD.DIR "$board/DIR1.BAK"
+  cp "$build/dirweave.exe" "$board/bin/DIRWEAVE.EXE"
+  cp "$build/LONGDIR.BAT" "$board/"
+  grep -q $'^SET LDPAT=DIR\\*\\.\r$' "$board/LONGDIR.BAT"
+  bin="$(winepath -w "$board/bin")"
+  if [[ $form == all ]]; then
+    run=LONGDIR
+  else
+    run="LONGDIR DIR1 DIR2 DIR3 DIR.LST DIR1.BAK"
+  fi
+  # (cmd's exit status is left from the last command LONGDIR ran: it sets
+  # none of its own, as a batch file under COMMAND.COM cannot.)
+  (cd "$board" && wine cmd /c "set PATH=%PATH%;$bin&& $run") \
+    >"$board/loop.log" 2>&1 || true
+  cmp "$board/LONG/DIR1" tests/e2e/fixtures/board.lng
+  cmp "$board/LONG/DIR2" tests/e2e/fixtures/example.lng
+  if [[ "$(cd "$board/LONG" && ls -A | paste -sd' ')" != "DIR1 DIR2 DIR3" ]]; then
+    echo "LONG holds: $(ls -A "$board/LONG")" >&2
+    exit 1
+  fi
+  cmp "$board/DIR.LST" "$WINEPREFIX/DIR.LST"
+  cmp "$board/DIR1.BAK" examples/BOARD.DIR
+  cmp "$board/DIR1" examples/BOARD.DIR
+  # One line for each file, in the order found (Wine's own for the FOR
+  # form), and the count last.
+  lines="$(tr -d '\r' <"$board/loop.log" |
+    grep -E '^(not )?converted|^LONGDIR:')"
+  expected="$(printf '%s\n' 'LONGDIR: 2 converted, 3 not converted' \
+    'converted: DIR1' 'converted: DIR2' 'not converted: DIR3' \
+    'not converted: DIR.LST (a name with an extension is not a listing)' \
+    'not converted: DIR1.BAK (a name with an extension is not a listing)' |
+    sort)"
+  if [[ "$(sort <<<"$lines")" != "$expected" ||
+        "$(tail -n 1 <<<"$lines")" != 'LONGDIR: 2 converted, 3 not converted' ]] ||
+     ! grep -q "can't open the OUTPUT file: LONG.DIR3" "$board/loop.log"; then
+    echo "LONGDIR ($form) printed:" >&2
+    cat "$board/loop.log" >&2
+    exit 1
+  fi
+done

@@ -1,9 +1,12 @@
 # Packages made by CPack from the installed files:
 #   a native Linux build:  cpack -G DEB   ->  dirweave_<version>_<arch>.deb
 #   the Windows build:     cpack -G ZIP   ->  dirweave-<version>-win64.zip
-#   the DOS build:         cpack          ->  dirweave-<version>-dos.zip
-#     (DIRWEAVE.EXE, README.TXT and FILE_ID.DIZ at the top, as PKUNZIP
-#     users expect; the program is a flat image that strip cannot read)
+#     (dirweave.exe, README.TXT and LONGDIR.BAT in one folder)
+#   the DOS build:         cpack          ->  DIRWV<version>.ZIP, DIRWEAVE.ZIP
+#     (the first with DIRWEAVE.EXE, README.TXT, FILE_ID.DIZ and LONGDIR.BAT
+#     at the top, as PKUNZIP users expect; the second a FreeDOS package: see
+#     cmake/dos_packages.cmake.  The program is a flat image that strip
+#     cannot read.)
 # The .deb's copyright file (the LICENSE), its changelog (doc/changelog) and
 # the compressed manual page are installed by doc/CMakeLists.txt.
 set(DIRWEAVE_MAINTAINER
@@ -25,9 +28,17 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 
 if(DIRWEAVE_DOS)
+  include(${CMAKE_CURRENT_LIST_DIR}/dos_packages.cmake)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "dirweave-${PROJECT_VERSION}-dos")
+  # One zip for each component, each under a DOS name.  (CMake before 3.25
+  # writes the extension as .zip.)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL dos freedos)
+  set(CPACK_ARCHIVE_DOS_FILE_NAME ${DIRWEAVE_DOS_ZIP_NAME})
+  set(CPACK_ARCHIVE_FREEDOS_FILE_NAME ${DIRWEAVE_FREEDOS_PACKAGE})
+  set(CPACK_ARCHIVE_FILE_EXTENSION .ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_STRIP_FILES OFF)
 elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
