@@ -16,8 +16,8 @@
 #
 # Settings (environment): BENCH_RUNS (timings per case, default 11),
 # BENCH_SMALL_LOOP (runs per timing of the 64 KiB case, default 200),
-# BENCH_HUGE=0 to skip the 1 GB listing, BENCH_REF (default a480a26, the
-# last version before the current rewrite) or BENCH_REF= to skip the
+# BENCH_HUGE=0 to skip the 1 GB listing, BENCH_REF (default 0de4ddd, the
+# last version before the byte classifiers) or BENCH_REF= to skip the
 # comparison, BENCH_LISTINGS (a folder of real listings to compare on; none
 # by default), TMPDIR for the scratch directory.
 set -euo pipefail
@@ -27,7 +27,7 @@ build="$root/build-bench"
 runs=${BENCH_RUNS:-11}
 small_loop=${BENCH_SMALL_LOOP:-200}
 huge=${BENCH_HUGE:-1}
-ref=${BENCH_REF-a480a26}
+ref=${BENCH_REF-0de4ddd}
 listings=${BENCH_LISTINGS:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/dirweave-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
