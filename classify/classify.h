@@ -23,9 +23,8 @@
 #define DIRWEAVE_ALWAYS_INLINE inline
 #endif
 
-#if !defined(DIRWEAVE_NO_SIMD) && \
-    (defined(__SSE2__) || defined(_M_X64) || \
-     (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#if !defined(DIRWEAVE_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || \
+                                   (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include "classify/sse2.h"
 #else
 #include "classify/i386.h"

@@ -24,7 +24,8 @@ constexpr std::size_t kOverread = 0;
 // through the 32-bit registers too.  The direction flag is clear, as the
 // calling convention has it.)
 
-DIRWEAVE_ALWAYS_INLINE const char* find(const char* p, const char* end, char c) {
+DIRWEAVE_ALWAYS_INLINE const char* find(const char* p, const char* end,
+                                        char c) {
   std::size_t count = static_cast<std::size_t>(end - p);
   if (count == 0) {
     return end;
@@ -37,7 +38,8 @@ DIRWEAVE_ALWAYS_INLINE const char* find(const char* p, const char* end, char c) 
   return found ? p - 1 : end;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end, char c) {
+DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end,
+                                        char c) {
   std::size_t count = static_cast<std::size_t>(end - p);
   if (count == 0) {
     return end;
@@ -50,9 +52,8 @@ DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end, char c) 
   return same ? end : p - 1;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p,
-                                               const char* end, char a,
-                                               char b) {
+DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p, const char* end,
+                                               char a, char b) {
   for (;;) {
     p = skip(p, end, a);
     if (p == end || *p != b) {
@@ -65,13 +66,13 @@ DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p,
   }
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p,
-                                                const char* end, char c,
-                                                char next_a, char next_b,
-                                                char lone) {
+DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p, const char* end,
+                                                char c, char next_a,
+                                                char next_b, char lone) {
   // The lone byte first: the pairs are looked for only before it.
   const char* const stop = find(p, end, lone);
-  const char* const last = stop == end ? end - 1 : stop;  // a pair starts before it
+  const char* const last =
+      stop == end ? end - 1 : stop;  // a pair starts before it
   while (p < last) {
     p = find(p, last, c);
     if (p == last) {
@@ -85,7 +86,8 @@ DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p,
   return stop;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end, char c) {
+DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end,
+                                             char c) {
   std::size_t count = static_cast<std::size_t>(end - p);
   if (count == 0) {
     return nullptr;
@@ -107,13 +109,14 @@ DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
                : "memory");
 }
 
-DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from, std::size_t size) {
+DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from,
+                                      std::size_t size) {
   // A forward copy is right for runs that overlap when `to` comes first.
   copy(to, from, size);
 }
 
-DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
-                                   char stop, char*& kept) {
+DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop, char stop,
+                                    char*& kept) {
   // The stop first: the bytes to drop are looked for only before it.
   char* const last = const_cast<char*>(find(p, end, stop));
   char* to = const_cast<char*>(find(p, last, drop));
@@ -132,33 +135,33 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
 
 #else
 
-DIRWEAVE_ALWAYS_INLINE const char* find(const char* p, const char* end, char c) {
+DIRWEAVE_ALWAYS_INLINE const char* find(const char* p, const char* end,
+                                        char c) {
   while (p != end && *p != c) {
     ++p;
   }
   return p;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end, char c) {
+DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end,
+                                        char c) {
   while (p != end && *p == c) {
     ++p;
   }
   return p;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p,
-                                               const char* end, char a,
-                                               char b) {
+DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p, const char* end,
+                                               char a, char b) {
   while (p != end && (*p == a || *p == b)) {
     ++p;
   }
   return p;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p,
-                                                const char* end, char c,
-                                                char next_a, char next_b,
-                                                char lone) {
+DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p, const char* end,
+                                                char c, char next_a,
+                                                char next_b, char lone) {
   for (; p != end; ++p) {
     if (*p == lone ||
         (*p == c && p + 1 != end && (p[1] == next_a || p[1] == next_b))) {
@@ -168,7 +171,8 @@ DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p,
   return end;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end, char c) {
+DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end,
+                                             char c) {
   while (end != p) {
     if (*--end == c) {
       return end;
@@ -183,12 +187,13 @@ DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
   }
 }
 
-DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from, std::size_t size) {
+DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from,
+                                      std::size_t size) {
   copy(to, from, size);
 }
 
-DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
-                                   char stop, char*& kept) {
+DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop, char stop,
+                                    char*& kept) {
   (void)end;  // the stop there ends the loop
   char* to = p;
   for (; *p != stop; ++p) {

@@ -42,7 +42,8 @@ DIRWEAVE_ALWAYS_INLINE unsigned lowest(unsigned bits) {
 
 // The first byte at or after p whose bit in `mask_of(p)` is set, or end.
 template <typename Mask>
-DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end, Mask mask_of) {
+DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
+                                         Mask mask_of) {
   for (; p < end; p += 16) {
     const unsigned bits = mask_of(p);
     if (bits != 0) {
@@ -66,22 +67,23 @@ DIRWEAVE_ALWAYS_INLINE unsigned highest(unsigned bits) {
 
 }  // namespace sse2
 
-DIRWEAVE_ALWAYS_INLINE const char* find(const char* p, const char* end, char c) {
+DIRWEAVE_ALWAYS_INLINE const char* find(const char* p, const char* end,
+                                        char c) {
   const __m128i wanted = _mm_set1_epi8(c);
-  return sse2::first(p, end,
-                     [wanted](const char* at) { return sse2::equal(at, wanted); });
+  return sse2::first(
+      p, end, [wanted](const char* at) { return sse2::equal(at, wanted); });
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end, char c) {
+DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end,
+                                        char c) {
   const __m128i unwanted = _mm_set1_epi8(c);
   return sse2::first(p, end, [unwanted](const char* at) {
     return ~sse2::equal(at, unwanted) & 0xFFFFu;
   });
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p,
-                                               const char* end, char a,
-                                               char b) {
+DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p, const char* end,
+                                               char a, char b) {
   const __m128i unwanted_a = _mm_set1_epi8(a);
   const __m128i unwanted_b = _mm_set1_epi8(b);
   return sse2::first(p, end, [unwanted_a, unwanted_b](const char* at) {
@@ -93,10 +95,9 @@ DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p,
   });
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p,
-                                                const char* end, char c,
-                                                char next_a, char next_b,
-                                                char lone) {
+DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p, const char* end,
+                                                char c, char next_a,
+                                                char next_b, char lone) {
   const __m128i first = _mm_set1_epi8(c);
   const __m128i a = _mm_set1_epi8(next_a);
   const __m128i b = _mm_set1_epi8(next_b);
@@ -148,12 +149,13 @@ DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
   }
 }
 
-DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from, std::size_t size) {
+DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from,
+                                      std::size_t size) {
   std::memmove(to, from, size);
 }
 
-DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop,
-                                   char stop, char*& kept) {
+DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop, char stop,
+                                    char*& kept) {
   const __m128i dropped = _mm_set1_epi8(drop);
   const __m128i stopping = _mm_set1_epi8(stop);
   (void)end;  // the stop there ends the loop: no other check is needed

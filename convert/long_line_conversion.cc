@@ -138,10 +138,9 @@ const char* LongLineConversion::start_entry(const char* p, const char* end) {
   }
   if (text_end != p) {
     for (; held_spaces_ > 0; held_spaces_ -= held_spaces_ < kSpaceCount
-                                                ? held_spaces_
-                                                : kSpaceCount) {
-      write(kSpaces,
-            held_spaces_ < kSpaceCount ? held_spaces_ : kSpaceCount);
+                                                 ? held_spaces_
+                                                 : kSpaceCount) {
+      write(kSpaces, held_spaces_ < kSpaceCount ? held_spaces_ : kSpaceCount);
     }
     write(p, static_cast<std::size_t>(text_end - p));
   }
@@ -192,7 +191,8 @@ const char* LongLineConversion::append_continuation(const char* p,
   return end;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::take_words(const char* p, const char* end) {
+DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::take_words(
+    const char* p, const char* end) {
   // The words up to the first gap that is more than one space, or a space
   // before a '|', or the line's end; a space here is the empty word.
   const char* run_end =
@@ -229,8 +229,7 @@ const char* LongLineConversion::take_word(const char* p, const char* end) {
   if (!placed_) {
     // Held while it may still fit: as many bytes as tell whether it does.
     const std::ptrdiff_t reach = room() + 1;
-    const std::size_t telling =
-        reach > 1 ? static_cast<std::size_t>(reach) : 1;
+    const std::size_t telling = reach > 1 ? static_cast<std::size_t>(reach) : 1;
     const std::size_t wanted =
         telling - (held_size_ < telling ? held_size_ : telling);
     written = size < wanted ? size : wanted;
@@ -281,7 +280,8 @@ DIRWEAVE_ALWAYS_INLINE bool LongLineConversion::fits(std::size_t size) const {
   return static_cast<std::ptrdiff_t>(size) <= room();
 }
 
-DIRWEAVE_ALWAYS_INLINE void LongLineConversion::place_run(const char* p, const char* end) {
+DIRWEAVE_ALWAYS_INLINE void LongLineConversion::place_run(const char* p,
+                                                          const char* end) {
   for (;;) {
     if (fits(static_cast<std::size_t>(end - p))) {
       write(p, static_cast<std::size_t>(end - p));
@@ -343,7 +343,8 @@ DIRWEAVE_ALWAYS_INLINE void LongLineConversion::end_line() {
   line_ = Line::kStart;
 }
 
-DIRWEAVE_ALWAYS_INLINE void LongLineConversion::write(const char* text, std::size_t size) {
+DIRWEAVE_ALWAYS_INLINE void LongLineConversion::write(const char* text,
+                                                      std::size_t size) {
   out_.write(text, size);
   column_ += size;
 }

@@ -80,11 +80,11 @@ class LongLineConversion {
 
   // Where a continuation line stands.
   enum class At {
-    kPrefix,      // before its first word: spaces and '|' are dropped
-    kWordStart,   // where a word may start: a '|' is dropped, and a space
-                  // makes an empty word
-    kWord,        // in a word (which may be empty)
-    kSpaces,      // in the run of spaces after a word
+    kPrefix,     // before its first word: spaces and '|' are dropped
+    kWordStart,  // where a word may start: a '|' is dropped, and a space
+                 // makes an empty word
+    kWord,       // in a word (which may be empty)
+    kSpaces,     // in the run of spaces after a word
   };
 
   // Decides the kind of the line that starts at p, and begins an entry at

@@ -15,12 +15,8 @@ constexpr char kCtrlZ = 26;
 
 TextReader::TextReader(ByteSource& source, char* buf, std::size_t size,
                        std::size_t line_head, std::size_t padding)
-    : source_(source),
-      buf_(buf),
-      size_(size),
-      line_head_(line_head) {
-  assert(size >= kMinBuffer && 2 * line_head <= size &&
-         padding >= kMinPadding);
+    : source_(source), buf_(buf), size_(size), line_head_(line_head) {
+  assert(size >= kMinBuffer && 2 * line_head <= size && padding >= kMinPadding);
   static_cast<void>(padding);  // (only checked)
 }
 
@@ -78,8 +74,8 @@ void TextReader::fill() {
   char* const block_end = block + got;
   *block_end = kCtrlZ;  // in the padding: it ends the search there
   char* clean_end = nullptr;
-  at_end_ = classify::remove(block, block_end, kCr, kCtrlZ, clean_end) !=
-            block_end;
+  at_end_ =
+      classify::remove(block, block_end, kCr, kCtrlZ, clean_end) != block_end;
   clean_ = static_cast<std::size_t>(clean_end - buf_);
 }
 

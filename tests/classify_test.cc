@@ -35,10 +35,14 @@ constexpr std::size_t kMaxLength = 70;
 // every other byte (a high one).
 char byte_of(char letter) {
   switch (letter) {
-    case 'c': return ' ';
-    case 'a': return '|';
-    case 'b': return '\n';
-    default: return '\xb0';
+    case 'c':
+      return ' ';
+    case 'a':
+      return '|';
+    case 'b':
+      return '\n';
+    default:
+      return '\xb0';
   }
 }
 const char kGuard = '#';
@@ -88,8 +92,8 @@ const char* const kTrailers[] = {"cccccccccccccccc", "aaaaaaaaaaaaaaaa",
 // A run of bytes at a chosen alignment, `gap` bytes after a destination
 // `to`, with its trailer after it and guard bytes all around.
 struct Region {
-  Region(const std::string& run, const std::string& trailer,
-         std::size_t offset, std::size_t gap = 0) {
+  Region(const std::string& run, const std::string& trailer, std::size_t offset,
+         std::size_t gap = 0) {
     std::memset(bytes, kGuard, sizeof bytes);
     to = bytes + 64 + offset;
     from = to + gap;
@@ -162,23 +166,25 @@ TEST(ClassifyTest, FindSkipAndFindLastAgreeWithByteLoops) {
             const char* const found = classify::find(r.from, r.end, c);
             const char* const skipped = classify::skip(r.from, r.end, c);
             const char* const last = classify::find_last(r.from, r.end, c);
-            const char* const either = classify::skip_either(r.from, r.end, c, '|');
-            const char* const want_either = skip_either_loop(r.from, r.end, c, '|');
+            const char* const either =
+                classify::skip_either(r.from, r.end, c, '|');
+            const char* const want_either =
+                skip_either_loop(r.from, r.end, c, '|');
             const char* const want_found = find_loop(r.from, r.end, c);
             const char* const want_skipped = skip_loop(r.from, r.end, c);
             const char* const want_last = find_last_loop(r.from, r.end, c);
             if (found != want_found || skipped != want_skipped ||
                 last != want_last || either != want_either) {
-              ADD_FAILURE() << "byte '" << letter << "' in "
-                            << describe(run, trailer, offset)
-                            << ": find " << at(found, r.from) << " (expected "
-                            << at(want_found, r.from) << "), skip "
-                            << at(skipped, r.from) << " (expected "
-                            << at(want_skipped, r.from) << "), find_last "
-                            << at(last, r.from) << " (expected "
-                            << at(want_last, r.from) << "), skip_either "
-                            << at(either, r.from) << " (expected "
-                            << at(want_either, r.from) << ")";
+              ADD_FAILURE()
+                  << "byte '" << letter << "' in "
+                  << describe(run, trailer, offset) << ": find "
+                  << at(found, r.from) << " (expected "
+                  << at(want_found, r.from) << "), skip " << at(skipped, r.from)
+                  << " (expected " << at(want_skipped, r.from)
+                  << "), find_last " << at(last, r.from) << " (expected "
+                  << at(want_last, r.from) << "), skip_either "
+                  << at(either, r.from) << " (expected "
+                  << at(want_either, r.from) << ")";
               return;
             }
           }
@@ -208,10 +214,10 @@ TEST(ClassifyTest, FindPairOrAgreesWithByteLoop) {
             const char* const want =
                 find_pair_or_loop(r.from, r.end, c, a, b, lone);
             if (found != want) {
-              ADD_FAILURE() << "pair \"" << pair << "\" in "
-                            << describe(run, trailer, offset) << ": "
-                            << at(found, r.from) << ", expected "
-                            << at(want, r.from);
+              ADD_FAILURE()
+                  << "pair \"" << pair << "\" in "
+                  << describe(run, trailer, offset) << ": " << at(found, r.from)
+                  << ", expected " << at(want, r.from);
               return;
             }
           }
@@ -246,8 +252,8 @@ TEST(ClassifyTest, CopyCopiesTheRunAndAtMostTheOverreadAfterIt) {
         want.replace(16 + to_offset, n, source, 0, n);
         for (std::size_t i = 0; i < sizeof to; ++i) {
           const std::size_t k = i - (16 + to_offset);
-          const bool overread = i >= 16 + to_offset && k >= n &&
-                                k < n + kOverread;
+          const bool overread =
+              i >= 16 + to_offset && k >= n && k < n + kOverread;
           if (to[i] != want[i] && !(overread && to[i] == source[k])) {
             ADD_FAILURE() << n << " bytes from offset " << from_offset
                           << " to offset " << to_offset << ": byte " << i
@@ -274,9 +280,9 @@ TEST(ClassifyTest, MoveDownCopiesOverlappingRunsDownwards) {
         // The run lands at `to`; nothing before it or after it changes.
         want.replace(64 + offset, n, source);
         if (std::string(bytes, sizeof bytes) != want) {
-          ADD_FAILURE() << n << " bytes moved down by " << gap
-                        << " at offset " << offset << ": \""
-                        << std::string(to, n + gap) << "\", expected \""
+          ADD_FAILURE() << n << " bytes moved down by " << gap << " at offset "
+                        << offset << ": \"" << std::string(to, n + gap)
+                        << "\", expected \""
                         << want.substr(64 + offset, n + gap) << "\"";
           return;
         }
@@ -320,13 +326,13 @@ TEST(ClassifyTest, RemoveDropsBytesUpToTheStopAndWritesNothingAfter) {
                 std::memcmp(r.bytes + stop_at, before.data() + stop_at,
                             sizeof r.bytes - stop_at) == 0;
             if (found != want || !same_before || !kept_right || !same_after) {
-              ADD_FAILURE() << "drop '" << roles[0] << "', stop '" << roles[1]
-                            << "', in " << describe(run, trailer, offset)
-                            << ": stop " << at(found, r.from) << " (expected "
-                            << at(want, r.from) << ")"
-                            << (same_before ? "" : ", wrote before the run")
-                            << (kept_right ? "" : ", kept the wrong bytes")
-                            << (same_after ? "" : ", wrote at or after the stop");
+              ADD_FAILURE()
+                  << "drop '" << roles[0] << "', stop '" << roles[1] << "', in "
+                  << describe(run, trailer, offset) << ": stop "
+                  << at(found, r.from) << " (expected " << at(want, r.from)
+                  << ")" << (same_before ? "" : ", wrote before the run")
+                  << (kept_right ? "" : ", kept the wrong bytes")
+                  << (same_after ? "" : ", wrote at or after the stop");
               return;
             }
           }
