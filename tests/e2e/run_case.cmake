@@ -153,9 +153,17 @@ foreach(arg IN LISTS args)
 endforeach()
 set(args "${seen_args}")
 
+# A program that goes wrong must not fill the disk or hang the test run:
+# run straight on a POSIX system, no file it writes may pass 128 MiB (the
+# largest case writes a few megabytes), and no run may take ten minutes.
+set(limit "")
+if(NOT EMULATOR AND CMAKE_HOST_UNIX)
+  set(limit sh -c "ulimit -f 262144 && exec \"$0\" \"$@\"")
+endif()
 execute_process(
-  COMMAND ${EMULATOR} "${PROG}" ${args}
+  COMMAND ${limit} ${EMULATOR} "${PROG}" ${args}
   WORKING_DIRECTORY "${WORK}"
+  TIMEOUT 600
   OUTPUT_FILE "${WORK}/.stdout"
   ERROR_FILE "${WORK}/.stderr"
   RESULT_VARIABLE status)
