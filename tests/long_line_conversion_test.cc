@@ -94,8 +94,16 @@ TEST(EntryLineTest, RecognisesTheColumnsOfAFileEntry) {
   for (const char c : std::string("AZ09!$#@_-{}~%^()")) {
     cases.push_back({c + tail, true});
   }
-  for (const char c : std::string("az&' \t|\x80\xff\0"s)) {
+  // (0xC1 is 'A' with the high bit set.)
+  for (const char c : std::string("az&' \t|\x80\xc1\xff\0"s)) {
     cases.push_back({c + tail, false});
+  }
+  // Column 21 holds any digit, and nothing else.
+  for (const char c : std::string("0123456789")) {
+    cases.push_back({kEntry.substr(0, 20) + c + kEntry.substr(21), true});
+  }
+  for (const char c : std::string("/: ")) {
+    cases.push_back({kEntry.substr(0, 20) + c + kEntry.substr(21), false});
   }
   // A line feed among the first 29 bytes makes a short line, whatever
   // stands in the columns after it.
@@ -210,6 +218,13 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + "T\n" + kCont + w50 + " " + w50 + " | next\n",
        kEntry + "T \n" + kCont + w50 + " \n" + kCont + w50 + " \n" + kCont +
            " next \n"},
+      // A word written whole on its line, whatever pieces it comes in,
+      // keeps its '|' and ends there; the next line's word breaks again.
+      {"a word too long for a fresh line, with a bar in it, ends its line",
+       kEntry + "T\n" + kCont + std::string(45, 'a') + "|bb\n" + kCont +
+           "next\n",
+       kEntry + "T \n" + kCont + std::string(45, 'a') + "|bb \n" + kCont +
+           "next \n"},
       {"tab, NUL and high bytes are word characters",
        kEntry + "T\n" + kCont + "a\tb c\0d \xb0\xdb\n"s,
        kEntry + "T a\tb c\0d \xb0\xdb \n"s},

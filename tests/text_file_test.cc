@@ -199,6 +199,22 @@ TEST(TextReaderTest, ReadErrorIsNotEndOfData) {
   }
 }
 
+// The reader stays inside its buffer and the padding the conversion asks
+// for, even with a block that fills the buffer.
+TEST(TextReaderTest, WritesNothingPastItsPadding) {
+  const std::size_t size = TextReader::kMinBuffer;
+  const std::size_t padding = LongLineConversion::kReadPadding;
+  std::vector<char> buf(size + padding + 1, '#');
+  MemorySource source(std::string(3 * size, 'x'));
+  TextReader reader(source, buf.data(), size, 29, padding);
+  const char* piece = nullptr;
+  std::size_t got = 0;
+  while (reader.read(piece, got)) {
+    EXPECT_EQ(buf.back(), '#');
+  }
+  EXPECT_EQ(buf.back(), '#');
+}
+
 TEST(TextWriterTest, WritesDosLineEndsAndKeepsEveryOtherByte) {
   for (const std::size_t buffer :
        {TextWriter::kMinBuffer, TextWriter::kMinBuffer + 1, std::size_t{4096}}) {
