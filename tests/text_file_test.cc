@@ -205,7 +205,8 @@ TEST(TextReaderTest, WritesNothingPastItsPadding) {
   const std::size_t size = TextReader::kMinBuffer;
   const std::size_t padding = LongLineConversion::kReadPadding;
   std::vector<char> buf(size + padding + 1, '#');
-  MemorySource source(std::string(3 * size, 'x'));
+  const std::string data(3 * size, 'x');
+  MemorySource source(data);
   TextReader reader(source, buf.data(), size, 29, padding);
   const char* piece = nullptr;
   std::size_t got = 0;
