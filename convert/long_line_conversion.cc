@@ -90,7 +90,8 @@ void LongLineConversion::convert(const char* data, std::size_t size) {
   }
 }
 
-void LongLineConversion::begin_line(const char* p, const char* end) {
+DIRWEAVE_ALWAYS_INLINE void LongLineConversion::begin_line(const char* p,
+                                                           const char* end) {
   if (is_entry_line(p, static_cast<std::size_t>(end - p))) {
     if (entry_pending_) {
       flush_entry();
@@ -128,7 +129,8 @@ const char* LongLineConversion::copy_line(const char* p, const char* end) {
   return feed + 1;
 }
 
-const char* LongLineConversion::start_entry(const char* p, const char* end) {
+DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::start_entry(
+    const char* p, const char* end) {
   const char* const feed = classify::find(p, end, '\n');
   // Spaces at the end of what is here may be the line's last: they are
   // held, and written only if more of the line follows them.
@@ -152,8 +154,8 @@ const char* LongLineConversion::start_entry(const char* p, const char* end) {
   return feed + 1;
 }
 
-const char* LongLineConversion::append_continuation(const char* p,
-                                                    const char* end) {
+DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::append_continuation(
+    const char* p, const char* end) {
   if (at_ == At::kPrefix) {
     // Spaces and '|' before the line's first word are dropped.
     p = classify::skip_either(p, end, ' ', '|');
