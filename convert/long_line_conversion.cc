@@ -118,7 +118,8 @@ void LongLineConversion::finish() {
   }
 }
 
-const char* LongLineConversion::copy_line(const char* p, const char* end) {
+DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::copy_line(
+    const char* p, const char* end) {
   const char* const feed = classify::find(p, end, '\n');
   out_.write(p, static_cast<std::size_t>(feed - p));
   if (feed == end) {
@@ -356,7 +357,7 @@ DIRWEAVE_ALWAYS_INLINE void LongLineConversion::put(char c) {
   ++column_;
 }
 
-void LongLineConversion::flush_entry() {
+DIRWEAVE_ALWAYS_INLINE void LongLineConversion::flush_entry() {
   out_.end_line();
   entry_pending_ = false;
 }
