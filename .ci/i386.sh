@@ -24,19 +24,6 @@ if g++ -m32 -march=i386 -dM -E -x c++ /dev/null | grep -q __SSE2__; then
 fi
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
 
-# The fuzz target, with asserts on, as .ci/fuzz.sh builds it but 32-bit.
-fuzz_build="build-i386-fuzz"
-cmake -S . -B "$fuzz_build" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DDIRWEAVE_FUZZ=ON \
-  -DDIRWEAVE_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -g"
-cmake --build "$fuzz_build" -j --target dirweave_fuzz
-
-rm -rf "$fuzz_build/corpus" "$fuzz_build/artifacts"
-mkdir -p "$fuzz_build/corpus" "$fuzz_build/artifacts"
-fuzz() {
-  "$fuzz_build/fuzz/dirweave_fuzz" -timeout=20 -rss_limit_mb=2048 \
-    -artifact_prefix="$fuzz_build/artifacts/" -print_final_stats=1 \
-    "$@" "$fuzz_build/corpus" fuzz/corpus
-}
-fuzz -max_total_time=40 -max_len=4096
-fuzz -max_total_time=10 -max_len=1048576 -len_control=0
+# The fuzz target, as .ci/fuzz.sh builds it but 32-bit.
+bash .ci/fuzz.sh build-i386-fuzz 40 10 \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_C_COMPILER=clang
