@@ -16,7 +16,7 @@
 namespace dirweave {
 namespace classify {
 
-constexpr std::size_t kOverread = 16;
+constexpr std::size_t kOverread = 32;
 
 namespace sse2 {
 
@@ -144,7 +144,10 @@ DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end,
 }
 
 DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
-  for (std::size_t i = 0; i < size; i += 16) {
+  // Most copies are short: their first 32 bytes go without a test.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), sse2::load(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), sse2::load(from + 16));
+  for (std::size_t i = 32; i < size; i += 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), sse2::load(from + i));
   }
 }
@@ -158,35 +161,38 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop, char stop,
                                     char*& kept) {
   const __m128i dropped = _mm_set1_epi8(drop);
   const __m128i stopping = _mm_set1_epi8(stop);
-  (void)end;  // the stop there ends the loop: no other check is needed
-  char* to = p;
-  char* from = p;
-  for (;;) {
-    const __m128i chunk = sse2::load(from);
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+  const auto found = [dropped, stopping](__m128i chunk) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
         _mm_cmpeq_epi8(chunk, dropped), _mm_cmpeq_epi8(chunk, stopping))));
-    if (bits == 0) {
+  };
+  (void)end;  // the stop there ends the loop: no other check is needed
+  char* from = p;
+  std::ptrdiff_t back = 0;  // where the bytes at `from` go, less `from`
+  for (;;) {
+    __m128i chunk = sse2::load(from);
+    unsigned bits = found(chunk);
+    while (bits == 0) {
       // The store changes only bytes of this chunk (already loaded) and
       // bytes before it.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
-      to += 16;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(from + back), chunk);
       from += 16;
-      continue;
+      chunk = sse2::load(from);
+      bits = found(chunk);
     }
     char* const at = from + sse2::lowest(bits);
-    const auto size = static_cast<std::size_t>(at - from);
-    if (from - to >= 16) {
+    if (back <= -16) {
       // Stored whole: its bytes from `at` on land below `at`.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
-    } else if (to != from) {
-      std::memmove(to, from, size);  // nearer, only the bytes before `at`
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(from + back), chunk);
+    } else if (back != 0) {
+      // Nearer, only the bytes before `at`.
+      std::memmove(from + back, from, static_cast<std::size_t>(at - from));
     }
-    to += size;
     if (*at == stop) {
-      kept = to;
+      kept = at + back;
       return at;
     }
     from = at + 1;
+    --back;
   }
 }
 

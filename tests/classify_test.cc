@@ -20,12 +20,12 @@ using classify::kOverread;
 #if defined(DIRWEAVE_NO_SIMD)
 static_assert(kOverread == 0, "DIRWEAVE_NO_SIMD picks the byte loops");
 #elif defined(__SSE2__)
-static_assert(kOverread == 16, "an SSE2 build picks the SSE2 classifier");
+static_assert(kOverread == 32, "an SSE2 build picks the SSE2 classifier");
 #endif
 
 // The bytes after the end of a run: at least the kOverread that may be
 // read, so that a routine that looks past the end finds them.
-constexpr std::size_t kTrailer = 16;
+constexpr std::size_t kTrailer = 32;
 static_assert(kOverread <= kTrailer, "the trailer covers the overread");
 
 constexpr std::size_t kMaxLength = 70;
