@@ -164,6 +164,14 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::append_continuation(
       return end;
     }
     at_ = At::kWord;
+    // The common line: its words, then its end.
+    if (*p != '\n') {
+      p = take_words(p, end);  // no word is held at a line's first word
+    }
+    if (p != end && *p == '\n') {
+      end_line();
+      return p + 1;
+    }
   }
   while (p != end) {
     switch (at_) {
