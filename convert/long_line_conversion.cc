@@ -110,7 +110,7 @@ DIRWEAVE_ALWAYS_INLINE void LongLineConversion::begin_line(const char* p,
 void LongLineConversion::finish() {
   // A copied line keeps its missing line feed; the others end as usual.
   if (line_ != Line::kCopy) {
-    end_line();
+    end_line(line_);
   }
   line_ = Line::kStart;
   if (entry_pending_) {
@@ -151,7 +151,7 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::start_entry(
   if (feed == end) {
     return end;
   }
-  end_line();
+  end_line(Line::kEntry);
   return feed + 1;
 }
 
@@ -169,7 +169,7 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::append_continuation(
       p = take_words(p, end);  // no word is held at a line's first word
     }
     if (p != end && *p == '\n') {
-      end_line();
+      end_line(Line::kContinuation);
       return p + 1;
     }
   }
@@ -190,12 +190,15 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::append_continuation(
         }
         at_ = At::kWord;  // a space here makes an empty word
         [[fallthrough]];
-      default:
+      case At::kWord:
         if (*p == '\n') {
-          end_line();
+          end_line(Line::kContinuation);
           return p + 1;
         }
-        p = held_size_ != 0 || placed_ ? take_word(p, end) : take_words(p, end);
+        p = take_words(p, end);
+        break;
+      default:
+        p = take_word(p, end);
         break;
     }
   }
@@ -219,7 +222,6 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::take_words(
         place_run(p, gap);
         p = take_spaces(gap, end);
       }
-      at_ = At::kWord;
       return take_word(p, end);
     } else {
       place_run(p, run_end);
@@ -247,6 +249,7 @@ const char* LongLineConversion::take_word(const char* p, const char* end) {
     classify::copy(held_ + held_size_, p, written);
     held_size_ += written;
     if (!whole && held_size_ < telling) {
+      at_ = At::kInWord;
       return end;
     }
     place_run(held_, held_ + held_size_);
@@ -255,9 +258,7 @@ const char* LongLineConversion::take_word(const char* p, const char* end) {
   write(p + written, size - written);
   placed_ = !whole;
   if (word_end == feed) {
-    if (whole) {
-      at_ = At::kWordStart;
-    }
+    at_ = whole ? At::kWordStart : At::kInWord;
     return word_end;  // at the line feed, or the end of the piece
   }
   return take_spaces(word_end, end);
@@ -331,17 +332,17 @@ DIRWEAVE_ALWAYS_INLINE void LongLineConversion::break_line() {
   column_ = text_pos_;
 }
 
-DIRWEAVE_ALWAYS_INLINE void LongLineConversion::end_line() {
-  switch (line_) {
+DIRWEAVE_ALWAYS_INLINE void LongLineConversion::end_line(Line kind) {
+  switch (kind) {
     case Line::kEntry:
       held_spaces_ = 0;  // the spaces at the end of an entry line go
       break;
     case Line::kContinuation:
-      if (held_size_ != 0 || placed_) {
-        // A word held to the line's end: it ends there.
+      if (at_ == At::kInWord) {
+        // A word begun in an earlier piece: it ends here.
         take_word(kLineFeed, kLineFeed + 1);
       }
-      if (spaces_ != 0) {
+      if (at_ == At::kSpaces) {
         end_spaces();
       }
       break;

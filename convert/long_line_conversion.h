@@ -83,7 +83,8 @@ class LongLineConversion {
     kPrefix,     // before its first word: spaces and '|' are dropped
     kWordStart,  // where a word may start: a '|' is dropped, and a space
                  // makes an empty word
-    kWord,       // in a word (which may be empty)
+    kWord,       // at the start of a word (which may be empty)
+    kInWord,     // in a word begun in an earlier piece
     kSpaces,     // in the run of spaces after a word
   };
 
@@ -141,8 +142,8 @@ class LongLineConversion {
   // column text_pos.
   void break_line();
 
-  // Ends the line being read, as its kind says.
-  void end_line();
+  // Ends the line being read, as its kind (line_) says.
+  void end_line(Line kind);
 
   // Writes `size` bytes of text, or one byte, on the current physical line.
   void write(const char* text, std::size_t size);
