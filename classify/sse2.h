@@ -112,13 +112,14 @@ DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p, const char* end,
             _mm_or_si128(_mm_cmpeq_epi8(next, a), _mm_cmpeq_epi8(next, b))));
     unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(found));
     if (bits != 0) {
-      const char* at = p + sse2::lowest(bits);
-      if (at + 1 == end && *at != lone) {
-        // A pair whose second byte is past the end is none; only a lone
-        // byte could come after it, and there is none before the end.
-        at = end;
+      const char* const at = p + sse2::lowest(bits);
+      if (at + 1 < end) {
+        return at;
       }
-      return at < end ? at : end;
+      // At the last byte, a pair whose second byte is past the end is none
+      // (and no lone byte comes after it before the end); beyond the last
+      // byte nothing counts.
+      return at + 1 == end && *at == lone ? at : end;
     }
   }
   return end;

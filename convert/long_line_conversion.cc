@@ -294,10 +294,24 @@ DIRWEAVE_ALWAYS_INLINE bool LongLineConversion::fits(std::size_t size) const {
 
 DIRWEAVE_ALWAYS_INLINE void LongLineConversion::place_run(const char* p,
                                                           const char* end) {
+  bool fresh = false;  // the line was just broken: nothing is on it yet
   for (;;) {
     if (fits(static_cast<std::size_t>(end - p))) {
       write(p, static_cast<std::size_t>(end - p));
       return;
+    }
+    if (fresh) {
+      const char* const word_end = classify::find(p, end, ' ');
+      if (!fits(static_cast<std::size_t>(word_end - p))) {
+        // Too long even for a fresh line: it is written whole, with its
+        // space, and the next word breaks the line again.
+        if (word_end == end) {
+          write(p, static_cast<std::size_t>(end - p));
+          return;
+        }
+        write(p, static_cast<std::size_t>(word_end + 1 - p));
+        p = word_end + 1;
+      }
     }
     // Not all of it stays on the line: the words before the last gap that
     // they end in time for do, with their space.
@@ -312,17 +326,7 @@ DIRWEAVE_ALWAYS_INLINE void LongLineConversion::place_run(const char* p,
     }
     // The next word starts a new physical line.
     break_line();
-    const char* const word_end = classify::find(p, end, ' ');
-    if (!fits(static_cast<std::size_t>(word_end - p))) {
-      // Too long even for a fresh line: it is written whole, with its
-      // space, and the next word breaks the line again.
-      if (word_end == end) {
-        write(p, static_cast<std::size_t>(end - p));
-        return;
-      }
-      write(p, static_cast<std::size_t>(word_end + 1 - p));
-      p = word_end + 1;
-    }
+    fresh = true;
   }
 }
 
