@@ -73,15 +73,20 @@ void LongLineConversion::convert(const char* data, std::size_t size) {
   const char* p = data;
   const char* const end = data + size;
   while (p != end) {
+    // Where the line's line feed may be: an entry line's head has none.
+    const char* feed_from = p;
     if (line_ == Line::kStart) {
       begin_line(p, end);
+      if (line_ == Line::kEntry) {
+        feed_from = p + kLineHead;
+      }
     }
     switch (line_) {
       case Line::kCopy:
         p = copy_line(p, end);
         break;
       case Line::kEntry:
-        p = start_entry(p, end);
+        p = start_entry(p, feed_from, end);
         break;
       default:
         p = append_continuation(p, end);
@@ -131,8 +136,8 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::copy_line(
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::start_entry(
-    const char* p, const char* end) {
-  const char* const feed = classify::find(p, end, '\n');
+    const char* p, const char* feed_from, const char* end) {
+  const char* const feed = classify::find(feed_from, end, '\n');
   // Spaces at the end of what is here may be the line's last: they are
   // held, and written only if more of the line follows them.
   const char* text_end = feed;

@@ -97,7 +97,9 @@ class LongLineConversion {
   // Each returns where it stopped: the end of the piece, or just after the
   // line's line feed (with line_ back at kStart).
   const char* copy_line(const char* p, const char* end);
-  const char* start_entry(const char* p, const char* end);
+  // (start_entry() is told where the line feed may first be.)
+  const char* start_entry(const char* p, const char* feed_from,
+                          const char* end);
   const char* append_continuation(const char* p, const char* end);
 
   // At a word start p: takes the words that follow with one space between
