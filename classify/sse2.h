@@ -16,7 +16,7 @@
 namespace dirweave {
 namespace classify {
 
-constexpr std::size_t kOverread = 32;
+constexpr std::size_t kOverread = 48;
 
 namespace sse2 {
 
@@ -145,10 +145,11 @@ DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end,
 }
 
 DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
-  // Most copies are short: their first 32 bytes go without a test.
+  // Most copies are short: their first 48 bytes go without a test.
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), sse2::load(from));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), sse2::load(from + 16));
-  for (std::size_t i = 32; i < size; i += 16) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), sse2::load(from + 32));
+  for (std::size_t i = 48; i < size; i += 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), sse2::load(from + i));
   }
 }

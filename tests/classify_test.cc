@@ -20,12 +20,12 @@ using classify::kOverread;
 #if defined(DIRWEAVE_NO_SIMD)
 static_assert(kOverread == 0, "DIRWEAVE_NO_SIMD picks the byte loops");
 #elif defined(__SSE2__)
-static_assert(kOverread == 32, "an SSE2 build picks the SSE2 classifier");
+static_assert(kOverread == 48, "an SSE2 build picks the SSE2 classifier");
 #endif
 
 // The bytes after the end of a run: at least the kOverread that may be
 // read, so that a routine that looks past the end finds them.
-constexpr std::size_t kTrailer = 32;
+constexpr std::size_t kTrailer = 48;
 static_assert(kOverread <= kTrailer, "the trailer covers the overread");
 
 constexpr std::size_t kMaxLength = 70;
@@ -241,8 +241,8 @@ TEST(ClassifyTest, CopyCopiesTheRunAndAtMostTheOverreadAfterIt) {
     const std::string source = ramp(n + kTrailer);
     for (std::size_t from_offset = 0; from_offset < 16; ++from_offset) {
       for (std::size_t to_offset = 0; to_offset < 16; ++to_offset) {
-        alignas(64) char from[128];
-        alignas(64) char to[160];
+        alignas(64) char from[160];
+        alignas(64) char to[192];
         std::memcpy(from + from_offset, source.data(), source.size());
         std::memset(to, kGuard, sizeof to);
         classify::copy(to + 16 + to_offset, from + from_offset, n);
