@@ -41,17 +41,30 @@ DIRWEAVE_ALWAYS_INLINE unsigned lowest(unsigned bits) {
 }
 
 // The first byte at or after p whose bit in `mask_of(p)` is set, or end.
+// The first three chunks are read without a test of the end: they lie
+// within the kOverread bytes after it.
 template <typename Mask>
 DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
                                          Mask mask_of) {
-  for (; p < end; p += 16) {
-    const unsigned bits = mask_of(p);
-    if (bits != 0) {
-      const char* const at = p + lowest(bits);
-      return at < end ? at : end;
+  static_assert(kOverread >= 48, "three chunks may be read past the end");
+  unsigned bits = mask_of(p);
+  if (bits == 0) {
+    p += 16;
+    bits = mask_of(p);
+    if (bits == 0) {
+      p += 16;
+      bits = mask_of(p);
+      while (bits == 0) {
+        p += 16;
+        if (p >= end) {
+          return end;
+        }
+        bits = mask_of(p);
+      }
     }
   }
-  return end;
+  const char* const at = p + lowest(bits);
+  return at < end ? at : end;
 }
 
 // Index of the highest set bit; `bits` is not 0.
@@ -102,27 +115,37 @@ DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p, const char* end,
   const __m128i a = _mm_set1_epi8(next_a);
   const __m128i b = _mm_set1_epi8(next_b);
   const __m128i alone = _mm_set1_epi8(lone);
-  for (; p < end; p += 16) {
-    const __m128i here = sse2::load(p);
-    const __m128i next = sse2::load(p + 1);
-    const __m128i found = _mm_or_si128(
+  const auto found = [first, a, b, alone](const char* at) {
+    const __m128i here = sse2::load(at);
+    const __m128i next = sse2::load(at + 1);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
         _mm_cmpeq_epi8(here, alone),
-        _mm_and_si128(
-            _mm_cmpeq_epi8(here, first),
-            _mm_or_si128(_mm_cmpeq_epi8(next, a), _mm_cmpeq_epi8(next, b))));
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(found));
-    if (bits != 0) {
-      const char* const at = p + sse2::lowest(bits);
-      if (at + 1 < end) {
-        return at;
+        _mm_and_si128(_mm_cmpeq_epi8(here, first),
+                      _mm_or_si128(_mm_cmpeq_epi8(next, a),
+                                   _mm_cmpeq_epi8(next, b))))));
+  };
+  // The first two chunks (and the byte after them) lie within the
+  // kOverread bytes after the end: they are read without a test.
+  unsigned bits = found(p);
+  if (bits == 0) {
+    p += 16;
+    bits = found(p);
+    while (bits == 0) {
+      p += 16;
+      if (p >= end) {
+        return end;
       }
-      // At the last byte, a pair whose second byte is past the end is none
-      // (and no lone byte comes after it before the end); beyond the last
-      // byte nothing counts.
-      return at + 1 == end && *at == lone ? at : end;
+      bits = found(p);
     }
   }
-  return end;
+  const char* const at = p + sse2::lowest(bits);
+  if (at + 1 < end) {
+    return at;
+  }
+  // At the last byte, a pair whose second byte is past the end is none
+  // (and no lone byte comes after it before the end); beyond the last
+  // byte nothing counts.
+  return at + 1 == end && *at == lone ? at : end;
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end,

@@ -44,15 +44,20 @@ constexpr std::size_t kSpaceCount = 32;
 // the classifiers' overread.
 const char kLineFeed[1 + LongLineConversion::kPadding + 1] = "\n";
 
-}  // namespace
-
-bool is_entry_line(const char* line, std::size_t size) {
+// is_entry_line(), inlined where the conversion tests each line.
+DIRWEAVE_ALWAYS_INLINE bool begins_entry(const char* line, std::size_t size) {
   constexpr std::size_t kHead = LongLineConversion::kLineHead;
   // Column 1 starts the file name, the size ends in column 21 and the date's
   // dashes stand in columns 26 and 29, all of them in one line.
   return size >= kHead && is_name_start(line[0]) && is_digit(line[20]) &&
          line[25] == '-' && line[28] == '-' &&
          classify::find(line, line + kHead, '\n') == line + kHead;
+}
+
+}  // namespace
+
+bool is_entry_line(const char* line, std::size_t size) {
+  return begins_entry(line, size);
 }
 
 LongLineConversion::LongLineConversion(int mark_pos, int text_pos,
@@ -97,7 +102,7 @@ void LongLineConversion::convert(const char* data, std::size_t size) {
 
 DIRWEAVE_ALWAYS_INLINE void LongLineConversion::begin_line(const char* p,
                                                            const char* end) {
-  if (is_entry_line(p, static_cast<std::size_t>(end - p))) {
+  if (begins_entry(p, static_cast<std::size_t>(end - p))) {
     if (entry_pending_) {
       flush_entry();
     }
