@@ -49,7 +49,7 @@ DIRWEAVE_ALWAYS_INLINE bool begins_entry(const char* line, std::size_t size) {
   constexpr std::size_t kHead = LongLineConversion::kLineHead;
   // Column 1 starts the file name, the size ends in column 21 and the date's
   // dashes stand in columns 26 and 29, all of them in one line.
-  return size >= kHead && is_name_start(line[0]) && is_digit(line[20]) &&
+  return is_name_start(line[0]) && size >= kHead && is_digit(line[20]) &&
          line[25] == '-' && line[28] == '-' &&
          classify::find(line, line + kHead, '\n') == line + kHead;
 }
@@ -173,8 +173,7 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::append_continuation(
     if (p == end) {
       return end;
     }
-    at_ = At::kWord;
-    // The common line: its words, then its end.
+    // The common line: its words (which set at_), then its end.
     if (*p != '\n') {
       p = take_words(p, end);  // no word is held at a line's first word
     }
