@@ -200,7 +200,14 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop, char stop,
       // The store changes only bytes of this chunk (already loaded) and
       // bytes before it.
       _mm_storeu_si128(reinterpret_cast<__m128i*>(from + back), chunk);
-      from += 16;
+      chunk = sse2::load(from + 16);
+      bits = found(chunk);
+      if (bits != 0) {
+        from += 16;
+        break;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(from + back + 16), chunk);
+      from += 32;
       chunk = sse2::load(from);
       bits = found(chunk);
     }

@@ -118,6 +118,16 @@ DIRWEAVE_ALWAYS_INLINE void LongLineConversion::begin_line(const char* p,
 }
 
 void LongLineConversion::finish() {
+  if (line_ == Line::kContinuation) {
+    // The text ends in the line: a word or a run of spaces still open in
+    // it ends here.  (At a line feed, none is open.)
+    if (at_ == At::kInWord) {
+      take_word(kLineFeed, kLineFeed + 1);
+    }
+    if (at_ == At::kSpaces) {
+      end_spaces();
+    }
+  }
   // A copied line keeps its missing line feed; the others end as usual.
   if (line_ != Line::kCopy) {
     end_line(line_);
@@ -351,13 +361,6 @@ DIRWEAVE_ALWAYS_INLINE void LongLineConversion::end_line(Line kind) {
       held_spaces_ = 0;  // the spaces at the end of an entry line go
       break;
     case Line::kContinuation:
-      if (at_ == At::kInWord) {
-        // A word begun in an earlier piece: it ends here.
-        take_word(kLineFeed, kLineFeed + 1);
-      }
-      if (at_ == At::kSpaces) {
-        end_spaces();
-      }
       break;
     default:
       line_ = Line::kStart;

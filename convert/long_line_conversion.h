@@ -144,7 +144,8 @@ class LongLineConversion {
   // column text_pos.
   void break_line();
 
-  // Ends the line being read, as its kind (line_) says.
+  // Ends the line being read, as its kind (line_) says.  REQUIRES: no word
+  // or run of spaces is open in it.
   void end_line(Line kind);
 
   // Writes `size` bytes of text, or one byte, on the current physical line.
