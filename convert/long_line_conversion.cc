@@ -167,11 +167,11 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::start_entry(
     }
     write(p, static_cast<std::size_t>(text_end - p));
   }
-  held_spaces_ += static_cast<std::size_t>(feed - text_end);
   if (feed == end) {
+    held_spaces_ += static_cast<std::size_t>(feed - text_end);
     return end;
   }
-  end_line(Line::kEntry);
+  end_line(Line::kEntry);  // which drops the spaces at its end
   return feed + 1;
 }
 
