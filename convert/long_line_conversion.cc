@@ -350,8 +350,7 @@ DIRWEAVE_ALWAYS_INLINE void LongLineConversion::place_run(const char* p,
 }
 
 DIRWEAVE_ALWAYS_INLINE void LongLineConversion::break_line() {
-  out_.end_line();
-  out_.write(indent_, text_pos_ - 1);
+  out_.end_line_then_write(indent_, text_pos_ - 1);
   column_ = text_pos_;
 }
 

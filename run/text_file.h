@@ -125,6 +125,23 @@ class TextWriter {
     to[1] = '\n';
   }
 
+  // Ends the line, as end_line() does, and writes the `size` bytes at
+  // `text` that begin the next one, as write() does.
+  // REQUIRES: as write().
+  DIRWEAVE_ALWAYS_INLINE void end_line_then_write(const char* text,
+                                                  std::size_t size) {
+    char* const to = next_;
+    if (size + 2 <= static_cast<std::size_t>(limit_ - to)) {
+      next_ = to + 2 + size;
+      to[0] = '\r';
+      to[1] = '\n';
+      classify::copy(to + 2, text, size);
+      return;
+    }
+    end_line();
+    write(text, size);
+  }
+
   // Hands what is buffered to the sink and closes it.  Returns false if
   // this or any earlier write failed.
   bool close();

@@ -262,6 +262,38 @@ TEST(TextWriterTest, LongTextsWithLineFeedsEverywhere) {
   }
 }
 
+TEST(TextWriterTest, WritesNothingPastItsBuffer) {
+  // Lines begun by end_line_then_write() and gone on with write() and
+  // put(), of lengths that bring the buffer's end to every place of every
+  // kind of call; after each call the bytes after the buffer are checked.
+  for (std::size_t size = TextWriter::kMinBuffer;
+       size <= TextWriter::kMinBuffer + 70; ++size) {
+    MemorySink sink;
+    std::vector<char> buf(size + 64, '#');
+    TextWriter writer(sink, buf.data(), size);
+    const std::string text = std::string(100, 'a') + std::string(64, '\0');
+    std::string want;
+    bool intact = true;
+    for (std::size_t i = 0; i < 300 && intact; ++i) {
+      const std::size_t head = i % 37;
+      const std::size_t rest = i * 7 % 91;
+      writer.end_line_then_write(text.data(), head);
+      intact = intact && std::string(buf.end() - 64, buf.end()) ==
+                             std::string(64, '#');
+      writer.write(text.data(), rest);
+      intact = intact && std::string(buf.end() - 64, buf.end()) ==
+                             std::string(64, '#');
+      writer.put('b');
+      intact = intact && std::string(buf.end() - 64, buf.end()) ==
+                             std::string(64, '#');
+      want += "\r\n" + std::string(head + rest, 'a') + "b";
+    }
+    EXPECT_TRUE(intact) << "buffer " << size;
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(sink.data(), want) << "buffer " << size;
+  }
+}
+
 TEST(TextWriterTest, NothingIsWrittenAfterTheFirstFailedWrite) {
   // The sink takes 1000 bytes; the write that would pass them fails, and
   // the writer hands the sink nothing more, though more text follows.

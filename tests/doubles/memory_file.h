@@ -123,19 +123,28 @@ inline MemoryOutcome convert_in_memory(MemorySource& source, MemorySink& sink,
 }
 
 // Writes `text` through `writer`: its lines' bytes, and a line end for
-// each line feed.
+// each line feed.  Every other line is begun by end_line_then_write(), the
+// others by end_line() and write().
 inline void write_lines(TextWriter& writer, std::string_view text) {
   // The writer may read past what it copies: a padded copy of each line.
   std::vector<char> line;
-  while (!text.empty()) {
+  bool ended = false;  // the line before ends here, and is not ended yet
+  for (std::size_t count = 0;; ++count) {
     const std::size_t feed = std::min(text.find('\n'), text.size());
     line.assign(text.begin(), text.begin() + feed);
     line.resize(feed + LongLineConversion::kPadding);
-    writer.write(line.data(), feed);
+    if (ended && count % 2 == 0) {
+      writer.end_line_then_write(line.data(), feed);
+    } else {
+      if (ended) {
+        writer.end_line();
+      }
+      writer.write(line.data(), feed);
+    }
     if (feed == text.size()) {
       break;
     }
-    writer.end_line();
+    ended = true;
     text.remove_prefix(feed + 1);
   }
 }
