@@ -44,20 +44,26 @@ constexpr std::size_t kSpaceCount = 32;
 // the classifiers' overread.
 const char kLineFeed[1 + LongLineConversion::kPadding + 1] = "\n";
 
-// is_entry_line(), inlined where the conversion tests each line.
-DIRWEAVE_ALWAYS_INLINE bool begins_entry(const char* line, std::size_t size) {
+// is_entry_line() for the line at `line`, whose bytes here end at `end`:
+// where its line feed is (or end, if it is not here) if the line begins an
+// entry, else null.
+DIRWEAVE_ALWAYS_INLINE const char* entry_line_feed(const char* line,
+                                                   const char* end) {
   constexpr std::size_t kHead = LongLineConversion::kLineHead;
   // Column 1 starts the file name, the size ends in column 21 and the date's
   // dashes stand in columns 26 and 29, all of them in one line.
-  return is_name_start(line[0]) && size >= kHead && is_digit(line[20]) &&
-         line[25] == '-' && line[28] == '-' &&
-         classify::find(line, line + kHead, '\n') == line + kHead;
+  if (!is_name_start(line[0]) || end - line < std::ptrdiff_t{kHead} ||
+      !is_digit(line[20]) || line[25] != '-' || line[28] != '-') {
+    return nullptr;
+  }
+  const char* const feed = classify::find(line, end, '\n');
+  return feed - line >= std::ptrdiff_t{kHead} ? feed : nullptr;
 }
 
 }  // namespace
 
 bool is_entry_line(const char* line, std::size_t size) {
-  return begins_entry(line, size);
+  return entry_line_feed(line, line + size) != nullptr;
 }
 
 LongLineConversion::LongLineConversion(int mark_pos, int text_pos,
@@ -78,20 +84,18 @@ void LongLineConversion::convert(const char* data, std::size_t size) {
   const char* p = data;
   const char* const end = data + size;
   while (p != end) {
-    // Where the line's line feed may be: an entry line's head has none.
-    const char* feed_from = p;
+    // An entry line's line feed, found when the line began.
+    const char* feed = nullptr;
     if (line_ == Line::kStart) {
-      begin_line(p, end);
-      if (line_ == Line::kEntry) {
-        feed_from = p + kLineHead;
-      }
+      feed = begin_line(p, end);
     }
     switch (line_) {
       case Line::kCopy:
         p = copy_line(p, end);
         break;
       case Line::kEntry:
-        p = start_entry(p, feed_from, end);
+        p = start_entry(
+            p, feed != nullptr ? feed : classify::find(p, end, '\n'), end);
         break;
       default:
         p = append_continuation(p, end);
@@ -100,21 +104,25 @@ void LongLineConversion::convert(const char* data, std::size_t size) {
   }
 }
 
-DIRWEAVE_ALWAYS_INLINE void LongLineConversion::begin_line(const char* p,
-                                                           const char* end) {
-  if (begins_entry(p, static_cast<std::size_t>(end - p))) {
+DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::begin_line(
+    const char* p, const char* end) {
+  const char* const feed = entry_line_feed(p, end);
+  if (feed != nullptr) {
     if (entry_pending_) {
       flush_entry();
     }
     entry_pending_ = true;
     column_ = 1;
     line_ = Line::kEntry;
-  } else if (entry_pending_) {
+    return feed;
+  }
+  if (entry_pending_) {
     at_ = At::kPrefix;
     line_ = Line::kContinuation;
   } else {
     line_ = Line::kCopy;
   }
+  return nullptr;
 }
 
 void LongLineConversion::finish() {
@@ -151,8 +159,7 @@ DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::copy_line(
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* LongLineConversion::start_entry(
-    const char* p, const char* feed_from, const char* end) {
-  const char* const feed = classify::find(feed_from, end, '\n');
+    const char* p, const char* feed, const char* end) {
   // Spaces at the end of what is here may be the line's last: they are
   // held, and written only if more of the line follows them.
   const char* text_end = feed;

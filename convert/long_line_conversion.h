@@ -91,15 +91,16 @@ class LongLineConversion {
   // Decides the kind of the line that starts at p, and begins an entry at
   // an entry line (writing out the one pending).  The one place where a
   // line's kind is decided.
-  void begin_line(const char* p, const char* end);
+  // Returns an entry line's line feed (or end, if it is not in the piece),
+  // and null for any other line.
+  const char* begin_line(const char* p, const char* end);
 
   // Takes the bytes of the current line in [p, end), as its kind says.
   // Each returns where it stopped: the end of the piece, or just after the
   // line's line feed (with line_ back at kStart).
   const char* copy_line(const char* p, const char* end);
-  // (start_entry() is told where the line feed may first be.)
-  const char* start_entry(const char* p, const char* feed_from,
-                          const char* end);
+  // (start_entry() is told where the line's line feed is, or end.)
+  const char* start_entry(const char* p, const char* feed, const char* end);
   const char* append_continuation(const char* p, const char* end);
 
   // At a word start p: takes the words that follow with one space between
