@@ -41,16 +41,20 @@ DIRWEAVE_ALWAYS_INLINE unsigned lowest(unsigned bits) {
 }
 
 // The first byte at or after p whose bit in `mask_of(p)` is set, or end.
-// The first two chunks are read without a test of the end: they lie
+// The first three chunks are read without a test of the end: they lie
 // within the kOverread bytes after it.
 template <typename Mask>
 DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
                                          Mask mask_of) {
-  static_assert(kOverread >= 32, "two chunks may be read past the end");
+  static_assert(kOverread >= 48, "three chunks may be read past the end");
   unsigned bits = mask_of(p);
   if (bits == 0) {
     p += 16;
     bits = mask_of(p);
+    if (bits == 0) {
+      p += 16;
+      bits = mask_of(p);
+    }
     while (bits == 0) {
       p += 16;
       if (p >= end) {
