@@ -46,7 +46,7 @@ const char kLineFeed[1 + LongLineConversion::kPadding + 1] = "\n";
 
 // is_entry_line() for the line at `line`, whose bytes here end at `end`:
 // where its line feed is (or end, if it is not here) if the line begins an
-// entry, else null.
+// entry, else null.  REQUIRES: line != end.
 DIRWEAVE_ALWAYS_INLINE const char* entry_line_feed(const char* line,
                                                    const char* end) {
   constexpr std::size_t kHead = LongLineConversion::kLineHead;
@@ -63,7 +63,7 @@ DIRWEAVE_ALWAYS_INLINE const char* entry_line_feed(const char* line,
 }  // namespace
 
 bool is_entry_line(const char* line, std::size_t size) {
-  return entry_line_feed(line, line + size) != nullptr;
+  return size != 0 && entry_line_feed(line, line + size) != nullptr;
 }
 
 LongLineConversion::LongLineConversion(int mark_pos, int text_pos,
