@@ -9,7 +9,7 @@ build=build-static
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DDIRWEAVE_FUZZ=ON \
   -DDIRWEAVE_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-tidy_files=(run/main.cc run/run.cc run/text_file.cc platform/platform_posix.cc
+tidy_files=(run/main.cc run/run.cc io/text_file.cc platform/platform_posix.cc
   convert/long_line_conversion.cc fuzz/listing_fuzzer.cc)
 clang-tidy -p "$build" --quiet "${tidy_files[@]}"
 

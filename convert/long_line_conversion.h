@@ -24,7 +24,7 @@
 #include <cstddef>
 
 #include "classify/classify.h"
-#include "run/text_file.h"
+#include "io/text_file.h"
 
 namespace dirweave {
 

@@ -1,8 +1,10 @@
 // The platform layer: everything the program needs of the operating system
 // (the console, the two files, the process's start and its memory) behind
 // one small interface.  There is one implementation for each kind of system
-// (platform_posix.cc, platform_windows.cc); everything above this header is
-// the same code everywhere and includes no operating-system header.
+// (platform_posix.cc, platform_windows.cc, platform_dos.cc); everything
+// above this header is the same code everywhere and includes no
+// operating-system header.  This folder is the bottom layer: it includes
+// nothing of the rest of the program.
 #ifndef DIRWEAVE_PLATFORM_PLATFORM_H_
 #define DIRWEAVE_PLATFORM_PLATFORM_H_
 
@@ -10,15 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/byte_stream.h"
 
 namespace dirweave {
 namespace platform {
 
 // Called first thing: opens the null device on any of the three standard
 // streams that is closed (so that no file the program opens takes the
-// console's place), and makes a write to a pipe whose reader has gone fail
-// as an ordinary write error rather than end the process.
+// console's place), makes a write to a pipe whose reader has gone fail as
+// an ordinary write error rather than end the process, and sees to it that
+// an interrupt (Ctrl-C, Ctrl-Break, a signal that ends the process) first
+// removes what the OutputFile has written and not yet put in place.
 void start_process();
 
 // The command line's arguments, argument zero first, as the program works
@@ -102,7 +105,7 @@ void write_crlf_pieces(const char* text, std::size_t size, Write write) {
 }
 
 // The input file, read as bytes.
-class InputFile final : public ByteSource {
+class InputFile {
  public:
   InputFile() = default;
   InputFile(const InputFile&) = delete;
@@ -112,7 +115,9 @@ class InputFile final : public ByteSource {
   // Opens `path` (UTF-8 on Windows, of any length) for reading.  Returns
   // false if it cannot be opened or is a directory.
   bool open(const char* path);
-  std::ptrdiff_t read(char* buf, std::size_t size) override;
+  // Reads up to `size` bytes into `buf`.  Returns the number of bytes read,
+  // 0 at end of data, or -1 after a read error.
+  std::ptrdiff_t read(char* buf, std::size_t size);
   // Closes the file; later reads report end of data.
   void close();
 
@@ -124,23 +129,40 @@ class InputFile final : public ByteSource {
 enum class OutputOpen { kOpened, kFailed, kIsInput };
 
 // The output file, written as bytes.
-class OutputFile final : public ByteSink {
+//
+// A regular file is not written in place: the listing goes into a new file
+// beside it, in the same folder, which commit() puts in its place once all
+// of it is written.  Until then the output's name holds what it held
+// before the run (or nothing, if there was no such file), and after a
+// failure or an interrupt discard() leaves it so, with nothing written
+// left behind.  A device or a pipe (the null device, a terminal, a FIFO) is
+// written directly.
+class OutputFile {
  public:
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  // Opens `path` (UTF-8 on Windows, of any length) for writing, creating it
-  // if need be, and compares the file it opened with the one `input` has
-  // open: if they are the same file (by any name, path or link) it is
-  // closed untouched and kIsInput returned.
-  // Only then is a regular file emptied; a device or a pipe is not.
-  // Returns kFailed if it cannot be opened (an existing file is then left
-  // unchanged).  REQUIRES: `input` is open.
+  // Opens `path` (UTF-8 on Windows, of any length) for writing and
+  // compares the file it names with the one `input` has open: if they are
+  // the same file (by any name, path or link) nothing is written and
+  // kIsInput returned.  Returns kFailed if it cannot be written (an
+  // existing file is then left unchanged).  REQUIRES: `input` is open.
   OutputOpen open(const char* path, const InputFile& input);
-  bool write(const char* data, std::size_t size) override;
-  bool close() override;
+  // Writes all `size` bytes of `data`.  Returns false if they could not all
+  // be written.
+  bool write(const char* data, std::size_t size);
+  // Finishes writing: hands on what is buffered below and closes what is
+  // written.  Returns false if that failed.
+  bool close();
+  // After a close() that succeeded: puts what was written in place of the
+  // output file.  Returns false if that failed; the output is then as it
+  // was before the run, and nothing written is left.
+  bool commit();
+  // Removes what was written, unless it was committed, and leaves the
+  // output as it was before the run.  The destructor does the same.
+  void discard();
 
  private:
   std::intptr_t handle_ = -1;

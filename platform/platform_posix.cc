@@ -204,5 +204,12 @@ bool OutputFile::close() {
   return closed;
 }
 
+bool OutputFile::commit() {
+  // Written in place for now: nothing to move.
+  return true;
+}
+
+void OutputFile::discard() {}
+
 }  // namespace platform
 }  // namespace dirweave

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "convert/long_line_conversion.h"
+#include "io/byte_stream.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
 
@@ -57,6 +58,31 @@ const char* two_columns(int value, char (&digits)[16]) {
   }
   return p;
 }
+
+// The two files of the platform layer as the text-file layer's byte
+// streams.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(platform::InputFile& file) : file_(file) {}
+  std::ptrdiff_t read(char* buf, std::size_t size) override {
+    return file_.read(buf, size);
+  }
+
+ private:
+  platform::InputFile& file_;
+};
+
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(platform::OutputFile& file) : file_(file) {}
+  bool write(const char* data, std::size_t size) override {
+    return file_.write(data, size);
+  }
+  bool close() override { return file_.close(); }
+
+ private:
+  platform::OutputFile& file_;
+};
 
 // Reports a failure about `file` on standard error:
 // "\n\a<program> <what>: <file>.\n".
@@ -179,19 +205,25 @@ int run(int argc, char** argv) {
 
   const platform::Buffers buffers =
       platform::buffers(LongLineConversion::kReadPadding);
-  TextReader reader(in_file, buffers.read, buffers.read_size,
+  FileSource source(in_file);
+  FileSink sink(out_file);
+  TextReader reader(source, buffers.read, buffers.read_size,
                     LongLineConversion::kLineHead, buffers.read_padding);
-  TextWriter writer(out_file, buffers.write, buffers.write_size);
+  TextWriter writer(sink, buffers.write, buffers.write_size);
   const ConvertResult result =
       convert_listing(reader, writer, mark_pos, text_pos);
   in_file.close();
   const bool written = writer.close();
 
+  // A listing not read or written whole never takes the output's place.
   if (result == ConvertResult::kReadError) {
+    out_file.discard();
     report_file_error(program, "can't read the INPUT file", in_name);
     return 1;
   }
-  if (result == ConvertResult::kWriteError || !written) {
+  if (result == ConvertResult::kWriteError || !written ||
+      !out_file.commit()) {
+    out_file.discard();
     report_file_error(program, "can't write the OUTPUT file", out_name);
     return 1;
   }

@@ -3,7 +3,7 @@
 #ifndef DIRWEAVE_RUN_RUN_H_
 #define DIRWEAVE_RUN_RUN_H_
 
-#include "run/text_file.h"
+#include "io/text_file.h"
 
 namespace dirweave {
 

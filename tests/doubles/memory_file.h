@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "convert/long_line_conversion.h"
-#include "run/byte_stream.h"
+#include "io/byte_stream.h"
 #include "run/run.h"
-#include "run/text_file.h"
+#include "io/text_file.h"
 
 namespace dirweave {
 

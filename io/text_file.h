@@ -10,13 +10,13 @@
 //
 // Neither class allocates: each works in a buffer its caller gives it (the
 // platform layer's, or a test's).
-#ifndef DIRWEAVE_RUN_TEXT_FILE_H_
-#define DIRWEAVE_RUN_TEXT_FILE_H_
+#ifndef DIRWEAVE_IO_TEXT_FILE_H_
+#define DIRWEAVE_IO_TEXT_FILE_H_
 
 #include <cstddef>
 
 #include "classify/classify.h"
-#include "run/byte_stream.h"
+#include "io/byte_stream.h"
 
 namespace dirweave {
 
@@ -167,4 +167,4 @@ class TextWriter {
 
 }  // namespace dirweave
 
-#endif  // DIRWEAVE_RUN_TEXT_FILE_H_
+#endif  // DIRWEAVE_IO_TEXT_FILE_H_

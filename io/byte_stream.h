@@ -1,7 +1,7 @@
 // Where the text-file layer gets its bytes from and puts them: the two
 // files of the platform layer, or memory in the tests.
-#ifndef DIRWEAVE_RUN_BYTE_STREAM_H_
-#define DIRWEAVE_RUN_BYTE_STREAM_H_
+#ifndef DIRWEAVE_IO_BYTE_STREAM_H_
+#define DIRWEAVE_IO_BYTE_STREAM_H_
 
 #include <cstddef>
 
@@ -38,4 +38,4 @@ class ByteSink {
 
 }  // namespace dirweave
 
-#endif  // DIRWEAVE_RUN_BYTE_STREAM_H_
+#endif  // DIRWEAVE_IO_BYTE_STREAM_H_
