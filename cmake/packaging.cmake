@@ -21,9 +21,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
   "DIRWEAVE rewrites the file listings (DIR files) of a PCBoard bulletin-board
 system into long-liners: it joins the continuation lines of each file entry
-onto its entry line and re-wraps the description to fill the lines up to
-column 79, every further line of an entry with a '|' and its text in
-columns of the sysop's choosing. Both files are DOS text files.")
+onto its entry line and re-wraps the description, a word that would reach
+column 79 starting a new line, every further line of an entry with a '|'
+and its text in columns of the sysop's choosing. Both files are DOS text
+files.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 
