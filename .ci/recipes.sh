@@ -459,7 +459,7 @@ done
 
 # --- The manual page ----------------------------------------------------------
 
-span="$(grep -o '^\.B "mkdir .*gzip .*"$' doc/dirweave.1 | sed 's/^\.B "//; s/"$//; s/\\-/-/g')"
+span="$(sed -n 's/^\.B "\(.*gzip .*\)"$/\1/p' doc/dirweave.1 | sed 's/\\-/-/g')"
 expect_same "the manual page's gzip pipe" \
   "mkdir -p LONG && gzip -dc DIR1.gz | dirweave /dev/stdin LONG/DIR1 32 34" "$span"
 for block in "$work"/man/*; do
