@@ -126,8 +126,8 @@ dpkg-deb -x "$deb" "$work/deb"
 "$work/deb/usr/bin/dirweave" examples/BOARD.DIR "$work/BOARD.LNG" 32 34 >/dev/null
 cmp "$work/BOARD.LNG" tests/e2e/fixtures/board.lng
 
-# Windows: the .zip, with README.TXT and LONGDIR.BAT (the DOS packages'
-# batch file) as DOS text files.
+# Windows: the .zip, with README.TXT, LONGDIR.BAT (the DOS packages' batch
+# file) and the licence, LICENSE.TXT, as DOS text files.
 build_win=build-pkg-win
 cmake -S . -B "$build_win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DDIRWEAVE_TESTS=OFF
@@ -135,13 +135,15 @@ cmake --build "$build_win" -j
 (cd "$build_win" && cpack -G ZIP)
 zip="$(realpath "$build_win"/dirweave-*-win64.zip)"
 top="$(basename "$zip" .zip)"
-expect_same ".zip files" "$(printf '%s\n' "$top/LONGDIR.BAT" "$top/README.TXT" \
-    "$top/dirweave.exe")" \
+expect_same ".zip files" "$(printf '%s\n' "$top/LICENSE.TXT" "$top/LONGDIR.BAT" \
+    "$top/README.TXT" "$top/dirweave.exe")" \
   "$(cmake -E tar tf "$zip" | grep -v '/$' | sort)"
 mkdir "$work/win-zip"
 (cd "$work/win-zip" && cmake -E tar xf "$zip")
 check_dos_text "$work/win-zip/$top/README.TXT" 100000 79
 check_dos_text "$work/win-zip/$top/LONGDIR.BAT" 1000 79
+check_dos_text "$work/win-zip/$top/LICENSE.TXT" 1000 79
+tr -d '\r' <"$work/win-zip/$top/LICENSE.TXT" | cmp - LICENSE
 grep -q "^DIRWEAVE for Windows, version $version"$'\r$' \
   "$work/win-zip/$top/README.TXT"
 
@@ -183,9 +185,9 @@ if (check_dos_names "$zip") 2>/dev/null; then
   exit 1
 fi
 
-# The plain zip: the four files at the top, as PKUNZIP unpacks them.
+# The plain zip: the five files at the top, as PKUNZIP unpacks them.
 expect_same "$dos_zip" \
-  "$(printf '%s\n' DIRWEAVE.EXE FILE_ID.DIZ LONGDIR.BAT README.TXT)" \
+  "$(printf '%s\n' DIRWEAVE.EXE FILE_ID.DIZ LICENSE.TXT LONGDIR.BAT README.TXT)" \
   "$(cmake -E tar tf "$dos_zip" | sort)"
 mkdir "$work/dos-zip"
 (cd "$work/dos-zip" && cmake -E tar xf "$dos_zip")
@@ -194,6 +196,7 @@ check_dos_text "$work/dos-zip/README.TXT" 100000 79
 check_dos_text "$work/dos-zip/FILE_ID.DIZ" 10 45
 check_dos_text "$work/dos-zip/LONGDIR.BAT" 1000 79
 cmp "$work/dos-zip/LONGDIR.BAT" "$work/win-zip/$top/LONGDIR.BAT"
+cmp "$work/dos-zip/LICENSE.TXT" "$work/win-zip/$top/LICENSE.TXT"
 grep -q "^DIRWEAVE for DOS, version $version"$'\r$' "$work/dos-zip/README.TXT"
 
 # The FreeDOS package: the same files as FreeDOS lays them out, the
@@ -210,8 +213,7 @@ cmp "$fd/BIN/DIRWEAVE.EXE" "$build_dos/DIRWEAVE.EXE"
 cmp "$fd/BIN/LONGDIR.BAT" "$work/dos-zip/LONGDIR.BAT"
 cmp "$fd/DOC/DIRWEAVE/README.TXT" "$work/dos-zip/README.TXT"
 cmp "$fd/DOC/DIRWEAVE/FILE_ID.DIZ" "$work/dos-zip/FILE_ID.DIZ"
-check_dos_text "$fd/DOC/DIRWEAVE/LICENSE.TXT" 1000 79
-tr -d '\r' <"$fd/DOC/DIRWEAVE/LICENSE.TXT" | cmp - LICENSE
+cmp "$fd/DOC/DIRWEAVE/LICENSE.TXT" "$work/dos-zip/LICENSE.TXT"
 expect_same "SOURCES.ZIP" "$(git ls-tree -r --name-only HEAD | sort)" \
   "$(cmake -E tar tf "$fd/SOURCE/DIRWEAVE/SOURCES.ZIP" | grep -v '/$' | sort)"
 lsm="$fd/APPINFO/DIRWEAVE.LSM"
@@ -221,13 +223,18 @@ expect_same "the LSM's first and last lines" "Begin3 End" \
   "$(sed -n '1p;$p' <<<"$lsm_text" | paste -sd' ')"
 # Each field once, in this order, with a value.
 expect_same "the LSM's fields" "$(printf '%s\n' Title Version Entered-date \
-    Description Keywords Author Maintained-by Primary-site Platforms \
-    Copying-policy)" \
+    Description Summary Keywords Author Maintained-by Primary-site \
+    Platforms Copying-policy)" \
   "$(sed '1d;$d' <<<"$lsm_text" | grep -v '^[[:space:]]' |
      sed -n 's/^\([A-Za-z-]*\): *[^ ].*$/\1/p')"
-[[ "$(sed '1d;$d' <<<"$lsm_text" | grep -cv '^[[:space:]]')" == 10 ]]
+[[ "$(sed '1d;$d' <<<"$lsm_text" | grep -cv '^[[:space:]]')" == 11 ]]
 lsm_field() { sed -n "s/^$1: *//p" <<<"$lsm_text"; }
 expect_same "the LSM's title" DIRWEAVE "$(lsm_field Title)"
+# Every field on one line: FreeDOS's package tools read no continuation.
+if grep -n '^[[:space:]]' <<<"$lsm_text" >&2; then
+  echo "the LSM has a continuation line" >&2
+  exit 1
+fi
 expect_same "the LSM's version" "$version" "$(lsm_field Version)"
 expect_same "the LSM's date" \
   "$(date -u -d "$(dpkg-parsechangelog -l doc/changelog -S Date)" +%Y-%m-%d)" \

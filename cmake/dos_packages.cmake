@@ -2,7 +2,7 @@
 # the DOS build; `cpack` makes both (every name in them is an 8.3 name):
 #
 #   DIRWV<version>.ZIP (component dos), to unpack with PKUNZIP anywhere:
-#     DIRWEAVE.EXE  README.TXT  FILE_ID.DIZ  LONGDIR.BAT
+#     DIRWEAVE.EXE  README.TXT  FILE_ID.DIZ  LONGDIR.BAT  LICENSE.TXT
 #   DIRWEAVE.ZIP (component freedos), a FreeDOS package, laid out as FDINST
 #   and FDNPKG install packages (relative to %DOSDIR%):
 #     APPINFO\DIRWEAVE.LSM
@@ -66,6 +66,7 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/README.TXT
   ${CMAKE_CURRENT_BINARY_DIR}/FILE_ID.DIZ
   ${CMAKE_CURRENT_BINARY_DIR}/LONGDIR.BAT
+  ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.TXT
   DESTINATION . COMPONENT dos)
 
 # DIRWEAVE.ZIP, the FreeDOS package.

@@ -1,12 +1,12 @@
 # Packages made by CPack from the installed files:
 #   a native Linux build:  cpack -G DEB   ->  dirweave_<version>_<arch>.deb
 #   the Windows build:     cpack -G ZIP   ->  dirweave-<version>-win64.zip
-#     (dirweave.exe, README.TXT and LONGDIR.BAT in one folder)
+#     (dirweave.exe, README.TXT, LONGDIR.BAT and LICENSE.TXT in one folder)
 #   the DOS build:         cpack          ->  DIRWV<version>.ZIP, DIRWEAVE.ZIP
-#     (the first with DIRWEAVE.EXE, README.TXT, FILE_ID.DIZ and LONGDIR.BAT
-#     at the top, as PKUNZIP users expect; the second a FreeDOS package: see
-#     cmake/dos_packages.cmake.  The program is a flat image that strip
-#     cannot read.)
+#     (the first with DIRWEAVE.EXE, README.TXT, FILE_ID.DIZ, LONGDIR.BAT and
+#     LICENSE.TXT at the top, as PKUNZIP users expect; the second a FreeDOS
+#     package: see cmake/dos_packages.cmake.  The program is a flat image
+#     that strip cannot read.)
 # The .deb's copyright file (the LICENSE), its changelog (doc/changelog) and
 # the compressed manual page are installed by doc/CMakeLists.txt.
 set(DIRWEAVE_MAINTAINER
@@ -21,9 +21,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
   "DIRWEAVE rewrites the file listings (DIR files) of a PCBoard bulletin-board
 system into long-liners: it joins the continuation lines of each file entry
-onto its entry line and re-wraps the description to fill the lines up to
-column 79, every further line of an entry with a '|' and its text in
-columns of the sysop's choosing. Both files are DOS text files.")
+onto its entry line and re-wraps the description, a word that would reach
+column 79 starting a new line, every further line of an entry with a '|'
+and its text in columns of the sysop's choosing. Both files are DOS text
+files.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 

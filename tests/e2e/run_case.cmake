@@ -41,7 +41,7 @@
 # @TEXT@ for the last two, right-aligned in two columns.  Names may be in
 # any script: the arguments, the files and the console text are UTF-8 (Wine
 # runs in a UTF-8 locale for that).
-cmake_minimum_required(VERSION 3.16)
+cmake_minimum_required(VERSION 3.20)
 
 foreach(var PROG WORK FIXTURES STATUS)
   if(NOT DEFINED ${var})
