@@ -8,6 +8,7 @@
 #define DIRWEAVE_CLASSIFY_I386_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "classify/byte_set.h"
 
@@ -139,18 +140,30 @@ DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
   return bytes::last<kIn>(p, end, set);
 }
 
+// Copies and fills go four bytes a step (MOVSD, STOSD), and the last one
+// to three bytes one at a time.  Forward, so runs that overlap with `to`
+// first are copied right too.
 DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
-  asm volatile("rep movsb (%%esi), %%es:(%%edi)"
-               : "+D"(to), "+S"(from), "+c"(size)
-               :
-               : "memory");
+  std::size_t fours = size >> 2;
+  asm volatile(
+      "rep movsl (%%esi), %%es:(%%edi)\n\t"
+      "movl %[rest], %%ecx\n\t"
+      "rep movsb (%%esi), %%es:(%%edi)"
+      : "+D"(to), "+S"(from), "+c"(fours)
+      : [rest] "r"(size & 3)
+      : "memory");
 }
 
 DIRWEAVE_ALWAYS_INLINE void fill(char* to, char c, std::size_t size) {
-  asm volatile("rep stosb %%al, %%es:(%%edi)"
-               : "+D"(to), "+c"(size)
-               : "a"(c)
-               : "memory");
+  std::size_t fours = size >> 2;
+  const std::uint32_t four = 0x01010101u * static_cast<unsigned char>(c);
+  asm volatile(
+      "rep stosl %%eax, %%es:(%%edi)\n\t"
+      "movl %[rest], %%ecx\n\t"
+      "rep stosb %%al, %%es:(%%edi)"
+      : "+D"(to), "+c"(fours)
+      : "a"(four), [rest] "r"(size & 3)
+      : "memory");
 }
 
 #else
@@ -214,15 +227,18 @@ DIRWEAVE_ALWAYS_INLINE const char* last_not_in(const char* p, const char* end,
 DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
                                                      const char* end,
                                                      const ByteSet& a,
-                                                     const ByteSet& b) {
+                                                     const ByteSet& b,
+                                                     const ByteSet& alone) {
+  // The byte alone first: the pairs are looked for only before it.
+  const char* const stop = first_in(p, end, alone);
   if (a.empty() || b.empty()) {
-    return end;
+    return stop;
   }
   // Each byte of a in turn, and the byte after it.
   for (;; ++p) {
-    p = first_in(p, end, a);
-    if (p == end || p + 1 == end) {
-      return end;
+    p = first_in(p, stop, a);
+    if (p == stop || p + 1 == end) {
+      return stop;
     }
     if (b.contains(p[1])) {
       return p;

@@ -39,16 +39,21 @@ DIRWEAVE_ALWAYS_INLINE void store(char* p, __m128i chunk) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), chunk);
 }
 
-// The step: bit i is set if byte i of `chunk` is in `set`.
-DIRWEAVE_ALWAYS_INLINE unsigned step(__m128i chunk, const ByteSet& set) {
+// The step: byte i of the result is all ones if byte i of `chunk` is in
+// `set`, and zero if not; its mask has bit i set for the first.
+DIRWEAVE_ALWAYS_INLINE __m128i compare(__m128i chunk, const ByteSet& set) {
   if (set.empty()) {
-    return 0;
+    return _mm_setzero_si128();
   }
   __m128i in = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(set[0]));
   for (std::size_t i = 1; i < set.size(); ++i) {
     in = _mm_or_si128(in, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(set[i])));
   }
-  return static_cast<unsigned>(_mm_movemask_epi8(in));
+  return in;
+}
+
+DIRWEAVE_ALWAYS_INLINE unsigned step(__m128i chunk, const ByteSet& set) {
+  return static_cast<unsigned>(_mm_movemask_epi8(compare(chunk, set)));
 }
 
 // A block of 48 bytes, loaded once: the searches' block, as far as the
@@ -177,26 +182,35 @@ DIRWEAVE_ALWAYS_INLINE const char* last_not_in(const char* p, const char* end,
 DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
                                                      const char* end,
                                                      const ByteSet& a,
-                                                     const ByteSet& b) {
-  if (a.empty() || b.empty()) {
-    return end;
-  }
+                                                     const ByteSet& b,
+                                                     const ByteSet& alone) {
   using sse2::Mask;
+  // Byte i is followed by a byte of b if byte i of the block one byte on
+  // is in b: the comparisons are made on both, and joined before the mask
+  // is taken.
+  const auto marked = [&a, &b, &alone](const char* at) {
+    const auto chunk = [&](const char* c) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_and_si128(sse2::compare(sse2::load(c), a),
+                        sse2::compare(sse2::load(c + 1), b)),
+          sse2::compare(sse2::load(c), alone))));
+    };
+    return Mask{chunk(at)} | Mask{chunk(at + 16)} << 16 |
+           Mask{chunk(at + 32)} << 32;
+  };
   for (;;) {
-    // Byte i is followed by a byte of b if bit i + 1 of b's mask is set, or,
-    // for the block's last byte, if the byte after the block is in b.
-    const sse2::Block block(p);
-    const Mask followed = block.in(b) >> 1 |
-                          Mask{b.contains(p[sse2::kBlock])} << (sse2::kBlock - 1);
-    const Mask bits = block.in(a) & followed;
+    const Mask bits = marked(p);
     if (bits != 0) {
       const char* const at = p + sse2::lowest(bits);
-      // A pair whose second byte is at or past the end is none, and so are
-      // all after it.
-      return at + 1 < end ? at : end;
+      if (at + 1 < end) {
+        return at;
+      }
+      // At the last byte, a pair whose second byte is past the end is
+      // none, but the byte alone counts; past it nothing does.
+      return at + 1 == end && alone.contains(*at) ? at : end;
     }
-    p += sse2::kBlock;
-    if (p + 1 >= end) {
+    p += sse2::Block::kSize;
+    if (p >= end) {
       return end;
     }
   }

@@ -99,7 +99,8 @@ class Layout {
   // word breaks the line again.  The empty word breaks the line only when
   // not even it fits.  The one routine that places words.
   template <typename Gaps>
-  DIRWEAVE_HOT void words(const char* p, const char* end, const Gaps& gaps) {
+  DIRWEAVE_HOT void words(const char* p, const char* end,
+                                    const Gaps& gaps) {
     if (fits(static_cast<std::size_t>(end - p))) {
       write(p, static_cast<std::size_t>(end - p));
       return;

@@ -86,13 +86,11 @@ std::size_t Tokenizer::convert(const char* data, std::size_t size,
 
 DIRWEAVE_HOT const char* Tokenizer::begin_line(const char* p,
                                                const char* end, bool last) {
-  if (is_name_start(*p)) {
-    if (end - p < std::ptrdiff_t{kLineHead}) {
-      // Too short to be an entry line, if it ends here.
-      if (!last && classify::first_in(p, end, kLineEnd) == end) {
-        return nullptr;
-      }
-    } else if (has_entry_columns(p)) {
+  // (One test for the two conditions: the entry line's first byte, and
+  // its head here.)
+  const bool name = is_name_start(*p);
+  if (name & (end - p >= std::ptrdiff_t{kLineHead})) {
+    if (has_entry_columns(p)) {
       // All of them in one line.
       const char* const feed = classify::first_in(p, end, kLineEnd);
       if (feed - p >= std::ptrdiff_t{kLineHead}) {
@@ -105,6 +103,9 @@ DIRWEAVE_HOT const char* Tokenizer::begin_line(const char* p,
         return feed;
       }
     }
+  } else if (name && !last && classify::first_in(p, end, kLineEnd) == end) {
+    // Too short to be an entry line, if it ends here: more of it may follow.
+    return nullptr;
   }
   if (entry_pending_) {
     line_ = Line::kContinuation;
@@ -157,7 +158,8 @@ DIRWEAVE_HOT const char* Tokenizer::entry_line(const char* p,
 DIRWEAVE_HOT const char* Tokenizer::continuation(const char* p,
                                                  const char* end,
                                                  bool last) {
-  // What comes next at p, within the line's bytes here, [p, feed).
+  // What comes next at p.  (No byte class skipped below holds the line
+  // end: each search stops at it.)
   enum class Next {
     kAfterGap,  // after a gap or the prefix: dropped bytes may follow
     kWords,     // a word's first byte
@@ -166,23 +168,31 @@ DIRWEAVE_HOT const char* Tokenizer::continuation(const char* p,
   };
   Next next = Next::kAfterGap;
   bool gap_begins = true;
+  // The end of the run of words at p, when it is known.
+  const char* run_end = nullptr;
   if (at_ == At::kPrefix) {
     p = classify::first_not_in(p, end, kPrefix);
     if (p == end) {
       return end;
     }
     // The common line, whole in the piece: its prefix, then one run of
-    // words up to its line feed.  (The same events as below, in fewer
-    // steps.)
-    const char* const feed = classify::first_in(p, end, kLineEnd);
-    if (p != feed && feed != end && !kSeparators.contains(feed[-1]) &&
-        classify::first_in(p, classify::first_followed_by(p, feed, kSeparators,
-                                                          kRunEnders),
-                           kOtherGaps) == feed) {
-      layout_.words(p, feed, Gaps{});
-      layout_.end_continuation_line();
-      line_ = Line::kStart;
-      return feed + 1;
+    // words up to its line feed, or to a separator before it.  (The same
+    // events as below, in fewer steps.)
+    if (!kLineEnd.contains(*p)) {
+      run_end = run_end_from(p, end);
+      if (run_end != end && kLineEnd.contains(*run_end)) {
+        const char* const feed = run_end;
+        if (kSeparators.contains(feed[-1])) {
+          layout_.words(p, feed - 1, Gaps{});
+          layout_.gap(feed - 1, 1, true);
+        } else {
+          layout_.words(p, feed, Gaps{});
+        }
+        layout_.end_continuation_line();
+        line_ = Line::kStart;
+        return feed + 1;
+      }
+      next = Next::kWords;
     }
   } else if (at_ == At::kGap) {
     next = Next::kGap;
@@ -190,21 +200,20 @@ DIRWEAVE_HOT const char* Tokenizer::continuation(const char* p,
   } else if (at_ == At::kLongWord) {
     next = Next::kLongWord;
   }
-  const char* const feed = classify::first_in(p, end, kLineEnd);
   for (;;) {
     if (next == Next::kAfterGap) {
       // (A byte at the end of the piece may be read: the padding.)
       if (kDropped.contains(*p)) {
-        p = classify::first_not_in(p, feed, kDropped);
+        p = classify::first_not_in(p, end, kDropped);
       }
-      if (p == feed) {
-        if (feed == end) {
-          at_ = At::kDropping;
-          return end;
-        }
+      if (p == end) {
+        at_ = At::kDropping;
+        return end;
+      }
+      if (kLineEnd.contains(*p)) {
         layout_.end_continuation_line();
         line_ = Line::kStart;
-        return feed + 1;
+        return p + 1;
       }
       if (kSeparators.contains(*p)) {
         // A separator where a word would start: the empty word, then the
@@ -218,22 +227,23 @@ DIRWEAVE_HOT const char* Tokenizer::continuation(const char* p,
     if (next == Next::kWords) {
       // A run of words with one byte between each two, up to the first gap
       // of another kind, or the line's end.
-      const char* run_end =
-          classify::first_followed_by(p, feed, kSeparators, kRunEnders);
-      run_end = classify::first_in(p, run_end, kOtherGaps);
-      if (run_end == feed) {
-        if (feed == end && !last) {
-          return run_to_piece_end(p, end);
-        }
-        // A separator before the line's end is a gap of its own.
-        if (kSeparators.contains(feed[-1])) {
-          --run_end;
-        }
+      if (run_end == nullptr) {
+        run_end = run_end_from(p, end);
+      }
+      if (run_end == end && !last) {
+        return run_to_piece_end(p, end);
+      }
+      // A separator before the line's end is a gap of its own.
+      if ((run_end == end || kLineEnd.contains(*run_end)) &&
+          kSeparators.contains(run_end[-1])) {
+        --run_end;
       }
       layout_.words(p, run_end, Gaps{});
       p = run_end;
+      run_end = nullptr;
     } else if (next == Next::kLongWord) {
-      const char* const word_end = classify::first_in(p, feed, kSeparators);
+      const char* const word_end =
+          classify::first_in(p, end, kSeparators | kLineEnd);
       layout_.word_rest(p, static_cast<std::size_t>(word_end - p));
       p = word_end;
       if (p == end) {
@@ -242,10 +252,10 @@ DIRWEAVE_HOT const char* Tokenizer::continuation(const char* p,
     }
     // At a gap, or at the line feed (or, at the start of a piece, after a
     // gap that ended with the piece before).
-    if (p != feed) {
+    if (p != end && !kLineEnd.contains(*p)) {
       const char* gap_end = kSeparators.contains(*p) ? p + 1 : p;
       if (kSeparators.contains(*gap_end)) {
-        gap_end = classify::first_not_in(gap_end, feed, kSeparators);
+        gap_end = classify::first_not_in(gap_end, end, kSeparators);
       }
       layout_.gap(p, static_cast<std::size_t>(gap_end - p), gap_begins);
       p = gap_end;

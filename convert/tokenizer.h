@@ -119,6 +119,16 @@ class Tokenizer {
                          const char* end);
   const char* continuation(const char* p, const char* end, bool last);
 
+  // The end of the run of words at p: the first gap of another kind than
+  // a run holds (a separator followed by another or by a dropped byte, or
+  // one the layout does not write as it is), the line feed, or end.
+  DIRWEAVE_HOT static const char* run_end_from(const char* p,
+                                               const char* end) {
+    const char* const stop =
+        classify::first_followed_by(p, end, kSeparators, kRunEnders, kLineEnd);
+    return classify::first_in(p, stop, kOtherGaps);
+  }
+
   // A continuation line's run of words from p reaches the end of a piece
   // that is not the last: the words up to its last gap are placed, and the
   // last word, which may go on, is written if it is already too long for

@@ -160,9 +160,9 @@ const char* last_loop(const char* p, const char* end, const ByteSet& s,
 }
 
 const char* followed_loop(const char* p, const char* end, const ByteSet& a,
-                          const ByteSet& b) {
+                          const ByteSet& b, const ByteSet& alone) {
   for (; p != end; ++p) {
-    if (in(a, *p) && end - p >= 2 && in(b, p[1])) return p;
+    if (in(alone, *p) || (in(a, *p) && end - p >= 2 && in(b, p[1]))) return p;
   }
   return end;
 }
@@ -208,26 +208,32 @@ TEST(ClassifyTest, FirstAndLastAgreeWithByteLoops) {
 }
 
 TEST(ClassifyTest, FirstFollowedByAgreesWithByteLoop) {
-  // (a, b): a space before a space or '|', as the conversion looks for;
-  // the same byte in both; sets that share no byte; a set of two first.
-  const ByteSet kPairs[][2] = {
-      {ByteSet{' '}, ByteSet{' ', '|'}}, {ByteSet{'|'}, ByteSet{'|'}},
-      {ByteSet{' '}, ByteSet{'\n'}},     {ByteSet{' ', '\n'}, ByteSet{'|'}},
-      {ByteSet{}, ByteSet{' '}},
+  // (a, b, alone): a space before a space or '|', or a line feed alone, as
+  // the conversion looks for; the same byte in all; sets that share no
+  // byte; a byte alone that is also in a; empty sets.
+  const ByteSet kSets3[][3] = {
+      {ByteSet{' '}, ByteSet{' ', '|'}, ByteSet{'\n'}},
+      {ByteSet{' '}, ByteSet{' ', '|'}, ByteSet{}},
+      {ByteSet{'|'}, ByteSet{'|'}, ByteSet{'|'}},
+      {ByteSet{' '}, ByteSet{'\n'}, ByteSet{'|'}},
+      {ByteSet{' ', '\n'}, ByteSet{'|'}, ByteSet{' '}},
+      {ByteSet{}, ByteSet{' '}, ByteSet{'\n'}},
+      {ByteSet{}, ByteSet{}, ByteSet{}},
   };
   for (std::size_t n = 0; n <= kMaxLength; ++n) {
     for (const std::string& run : patterns(n)) {
       for (const char* trailer : kTrailers) {
         for (const std::size_t offset : {0, 1, 15}) {
           const Region r(run, trailer, offset);
-          for (const auto& pair : kPairs) {
-            const char* const got =
-                classify::first_followed_by(r.from, r.end, pair[0], pair[1]);
+          for (const auto& sets : kSets3) {
+            const char* const got = classify::first_followed_by(
+                r.from, r.end, sets[0], sets[1], sets[2]);
             const char* const want =
-                followed_loop(r.from, r.end, pair[0], pair[1]);
+                followed_loop(r.from, r.end, sets[0], sets[1], sets[2]);
             if (got != want) {
-              ADD_FAILURE() << name_of(pair[0]) << " followed by "
-                            << name_of(pair[1]) << " in "
+              ADD_FAILURE() << name_of(sets[0]) << " followed by "
+                            << name_of(sets[1]) << ", or "
+                            << name_of(sets[2]) << " alone, in "
                             << describe(run, trailer, offset) << ": "
                             << at(got, r.from) << ", expected "
                             << at(want, r.from);
