@@ -1,12 +1,17 @@
 // Byte classifiers: the only code that differs from one CPU to another.
-// Each routine finds the next byte of interest in a run of bytes, or copies
-// bytes; none of them decides anything about the text.  The rest of the
-// program is the same plain code everywhere.
+// Each routine finds the first or last byte of a run that is, or is not, in
+// a set of bytes (a ByteSet, named by the code that owns the rule), or
+// copies or moves bytes; none of them decides anything about the text.
+// Each is written once for each kind of CPU, over one step that says which
+// bytes of a block are in a set; the plain byte loops are the reference.
 //
 // Two implementations, chosen when the program is compiled:
-//   sse2.h  x86 with SSE2: sixteen bytes a step;
-//   i386.h  any other CPU, the 386 in particular: string instructions on
-//           x86, plain byte loops elsewhere.
+//   sse2.h  x86 with SSE2: a step compares 16 bytes with each byte of the
+//           set, and four steps make a 64-byte block;
+//   i386.h  any other CPU, the 386 in particular, a byte at a time: on x86
+//           a set of one byte is looked for with the string instructions
+//           (SCASB), which go through the bytes without a loop of their
+//           own; larger sets, and other CPUs, take plain byte loops.
 // DIRWEAVE_NO_SIMD picks the second one on any CPU.
 //
 // This folder includes nothing of the rest of the program.
@@ -15,13 +20,12 @@
 
 #include <cstddef>
 
-// The routines are small, and called in the innermost loops: always
-// inline, even where the compiler optimises for size.
-#if defined(__GNUC__) || defined(__clang__)
-#define DIRWEAVE_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define DIRWEAVE_ALWAYS_INLINE inline
-#endif
+#include "classify/byte_set.h"
+
+// For the routines of the rules on the innermost path: always inlined,
+// even where the compiler optimises for size (the DOS program, which
+// spends a tenth less on each byte so and has room for the code).
+#define DIRWEAVE_HOT DIRWEAVE_ALWAYS_INLINE
 
 #if !defined(DIRWEAVE_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || \
                                    (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
@@ -36,39 +40,48 @@
 //     Bytes after the end of a run that the routines may read (and, for
 //     copy(), write); their values do not matter.
 //
-//   const char* find(const char* p, const char* end, char c);
-//     The first byte in [p, end) that is c, or end.
+//   const char* first_in(const char* p, const char* end, const ByteSet& s);
+//     The first byte in [p, end) that is in s, or end.
 //
-//   const char* skip(const char* p, const char* end, char c);
-//     The first byte in [p, end) that is not c, or end.
+//   const char* first_not_in(const char* p, const char* end,
+//                            const ByteSet& s);
+//     The first byte in [p, end) that is not in s, or end.
 //
-//   const char* skip_either(const char* p, const char* end, char a, char b);
-//     The first byte in [p, end) that is neither a nor b, or end.
+//   const char* last_in(const char* p, const char* end, const ByteSet& s);
+//   const char* last_not_in(const char* p, const char* end,
+//                           const ByteSet& s);
+//     The last byte in [p, end) that is (is not) in s, or null if there is
+//     none.  Nothing before p is read.
 //
-//   const char* find_pair_or(const char* p, const char* end, char c,
-//                            char next_a, char next_b, char lone);
-//     The first byte in [p, end) that is `lone`, or that is c and is
-//     followed (before end) by next_a or next_b; or end.
-//
-//   const char* find_last(const char* p, const char* end, char c);
-//     The last byte in [p, end) that is c, or null if there is none.
+//   const char* first_followed_by(const char* p, const char* end,
+//                                 const ByteSet& a, const ByteSet& b,
+//                                 const ByteSet& alone);
+//     The first byte in [p, end) that is in `alone`, or that is in a and
+//     is followed, before end, by a byte in b; or end.
 //
 //   void copy(char* to, const char* from, std::size_t size);
 //     Copies the `size` bytes at `from` to `to`; may also copy up to
 //     kOverread bytes after them.  The two runs do not overlap.
 //
+//   void fill(char* to, char c, std::size_t size);
+//     Writes `size` times the byte c at `to`; may also write up to
+//     kOverread bytes after them.
+//
 //   void move_down(char* to, const char* from, std::size_t size);
 //     Copies the `size` bytes at `from` to `to`, which lies before `from`;
 //     the runs may overlap.  Writes nothing after to + size.
 //
-//   char* remove(char* p, char* end, char drop, char stop, char*& kept);
-//     Removes every `drop` byte from [p, end) up to the first `stop` byte,
-//     moving the bytes after each one down; sets `kept` to the end of the
-//     bytes left, and returns the `stop` byte, or end if there is none.
-//     Nothing at or after the byte returned changes; the bytes from `kept`
-//     to it may.  REQUIRES: the byte at end is `stop`.
+//   char* remove(char* p, char* end, const ByteSet& drop,
+//                const ByteSet& stop, char*& kept);
+//     Removes every byte in `drop` from [p, end) up to the first byte in
+//     `stop`, moving the bytes after each one down; sets `kept` to the end
+//     of the bytes left, and returns the `stop` byte, or end if there is
+//     none.  Nothing at or after the byte returned changes; the bytes from
+//     `kept` to it may.  REQUIRES: the byte at end is in `stop`; no byte
+//     is in both sets.
 //
 // REQUIRES (all but move_down): kOverread bytes after `end` (or after
-// from + size, and to + size for copy) may be read, and written by copy().
+// from + size, and to + size for copy and fill) may be read, and written
+// by copy() and fill().
 
 #endif  // DIRWEAVE_CLASSIFY_CLASSIFY_H_

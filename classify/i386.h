@@ -1,12 +1,16 @@
-// Byte classifiers for CPUs without SSE2, the 386 in particular, where a
-// byte at a time is the natural step: on x86 each routine is one string
-// instruction (SCASB, MOVSB), which goes through the bytes without a loop
-// of its own; on other CPUs (and on x86-64 built without SSE2 code) a plain
-// byte loop.  See classify.h for the contract.
+// Byte classifiers for CPUs without SSE2, the 386 in particular, where the
+// step is a single byte: is it in the set?  On x86 a set of one byte is
+// looked for with a string instruction (SCASB), which goes through the
+// bytes without a loop of its own, and bytes are copied with MOVSB; a
+// larger set, and any other CPU (or x86-64 built without SSE2 code), takes
+// a plain byte loop.  See classify.h for the contract.
 #ifndef DIRWEAVE_CLASSIFY_I386_H_
 #define DIRWEAVE_CLASSIFY_I386_H_
 
 #include <cstddef>
+#include <cstdint>
+
+#include "classify/byte_set.h"
 
 #if defined(__i386__) && defined(__GNUC__)
 #define DIRWEAVE_CLASSIFY_STRING_INSTRUCTIONS 1
@@ -18,95 +22,228 @@ namespace classify {
 // Nothing is read or written outside the bytes asked for.
 constexpr std::size_t kOverread = 0;
 
+namespace bytes {
+
+// The plain loops over the step, for any set.
+
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
+                                         const ByteSet& set) {
+  while (p != end && set.contains(*p) != kIn) {
+    ++p;
+  }
+  return p;
+}
+
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
+                                        const ByteSet& set) {
+  while (end != p) {
+    if (set.contains(*--end) == kIn) {
+      return end;
+    }
+  }
+  return nullptr;
+}
+
+DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from,
+                                 std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    to[i] = from[i];
+  }
+}
+
+}  // namespace bytes
+
 #ifdef DIRWEAVE_CLASSIFY_STRING_INSTRUCTIONS
+
+namespace scas {
 
 // (The memory operands are spelt out, so that 16-bit code addresses them
 // through the 32-bit registers too.  The direction flag is clear, as the
 // calling convention has it.)
 
-DIRWEAVE_ALWAYS_INLINE const char* find(const char* p, const char* end,
-                                        char c) {
+// The first byte in [p, end) that is (REPNE, kIn) or is not (REPE) c, or
+// end.
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
+                                         char c) {
   std::size_t count = static_cast<std::size_t>(end - p);
   if (count == 0) {
     return end;
   }
-  bool found;
-  asm("repne scasb %%es:(%[at])"
-      : [at] "+D"(p), "+c"(count), "=@ccz"(found)
-      : "a"(c)
-      : "memory");
-  return found ? p - 1 : end;
+  bool equal;
+  if (kIn) {
+    asm("repne scasb %%es:(%[at])"
+        : [at] "+D"(p), "+c"(count), "=@ccz"(equal)
+        : "a"(c)
+        : "memory");
+  } else {
+    asm("repe scasb %%es:(%[at])"
+        : [at] "+D"(p), "+c"(count), "=@ccz"(equal)
+        : "a"(c)
+        : "memory");
+  }
+  // The scan stops one byte past the one that ended it.
+  return equal == kIn ? p - 1 : end;
 }
 
-DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end,
+// The last byte in [p, end) that is (kIn) or is not c, or null: the same
+// scan backwards, from the last byte.
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
                                         char c) {
-  std::size_t count = static_cast<std::size_t>(end - p);
-  if (count == 0) {
-    return end;
-  }
-  bool same;
-  asm("repe scasb %%es:(%[at])"
-      : [at] "+D"(p), "+c"(count), "=@ccz"(same)
-      : "a"(c)
-      : "memory");
-  return same ? end : p - 1;
-}
-
-DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p, const char* end,
-                                               char a, char b) {
-  for (;;) {
-    p = skip(p, end, a);
-    if (p == end || *p != b) {
-      return p;
-    }
-    p = skip(p, end, b);
-    if (p == end || *p != a) {
-      return p;
-    }
-  }
-}
-
-DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p, const char* end,
-                                                char c, char next_a,
-                                                char next_b, char lone) {
-  // The lone byte first: the pairs are looked for only before it.
-  const char* const stop = find(p, end, lone);
-  const char* const last =
-      stop == end ? end - 1 : stop;  // a pair starts before it
-  while (p < last) {
-    p = find(p, last, c);
-    if (p == last) {
-      break;
-    }
-    if (p[1] == next_a || p[1] == next_b) {
-      return p;
-    }
-    ++p;
-  }
-  return stop;
-}
-
-DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end,
-                                             char c) {
   std::size_t count = static_cast<std::size_t>(end - p);
   if (count == 0) {
     return nullptr;
   }
   const char* at = end - 1;
-  bool found;
-  // Backwards, from the last byte.
-  asm("std\n\trepne scasb %%es:(%[at])\n\tcld"
-      : [at] "+D"(at), "+c"(count), "=@ccz"(found)
-      : "a"(c)
+  bool equal;
+  if (kIn) {
+    asm("std\n\trepne scasb %%es:(%[at])\n\tcld"
+        : [at] "+D"(at), "+c"(count), "=@ccz"(equal)
+        : "a"(c)
+        : "memory");
+  } else {
+    asm("std\n\trepe scasb %%es:(%[at])\n\tcld"
+        : [at] "+D"(at), "+c"(count), "=@ccz"(equal)
+        : "a"(c)
+        : "memory");
+  }
+  return equal == kIn ? at + 1 : nullptr;
+}
+
+}  // namespace scas
+
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
+                                         const ByteSet& set) {
+  if (set.size() == 1) {
+    return scas::first<kIn>(p, end, set[0]);
+  }
+  if (kIn) {
+    return bytes::first<kIn>(p, end, set);
+  }
+  // Not in a larger set: over each run of one byte of the set at a time.
+  while (p != end && set.contains(*p)) {
+    p = scas::first<false>(p, end, *p);
+  }
+  return p;
+}
+
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
+                                        const ByteSet& set) {
+  if (set.size() == 1) {
+    return scas::last<kIn>(p, end, set[0]);
+  }
+  return bytes::last<kIn>(p, end, set);
+}
+
+// Copies and fills go four bytes a step (MOVSD, STOSD), and the last one
+// to three bytes one at a time.  Forward, so runs that overlap with `to`
+// first are copied right too.
+DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
+  std::size_t fours = size >> 2;
+  asm volatile(
+      "rep movsl (%%esi), %%es:(%%edi)\n\t"
+      "movl %[rest], %%ecx\n\t"
+      "rep movsb (%%esi), %%es:(%%edi)"
+      : "+D"(to), "+S"(from), "+c"(fours)
+      : [rest] "r"(size & 3)
       : "memory");
-  return found ? at + 1 : nullptr;
+}
+
+DIRWEAVE_ALWAYS_INLINE void fill(char* to, char c, std::size_t size) {
+  std::size_t fours = size >> 2;
+  const std::uint32_t four = 0x01010101u * static_cast<unsigned char>(c);
+  asm volatile(
+      "rep stosl %%eax, %%es:(%%edi)\n\t"
+      "movl %[rest], %%ecx\n\t"
+      "rep stosb %%al, %%es:(%%edi)"
+      : "+D"(to), "+c"(fours)
+      : "a"(four), [rest] "r"(size & 3)
+      : "memory");
+}
+
+#else
+
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
+                                         const ByteSet& set) {
+  return bytes::first<kIn>(p, end, set);
+}
+
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
+                                        const ByteSet& set) {
+  return bytes::last<kIn>(p, end, set);
 }
 
 DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
-  asm volatile("rep movsb (%%esi), %%es:(%%edi)"
-               : "+D"(to), "+S"(from), "+c"(size)
-               :
-               : "memory");
+  bytes::copy(to, from, size);
+}
+
+DIRWEAVE_ALWAYS_INLINE void fill(char* to, char c, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    to[i] = c;
+  }
+}
+
+#endif
+
+DIRWEAVE_ALWAYS_INLINE const char* first_in(const char* p, const char* end,
+                                            const ByteSet& set) {
+  if (set.empty()) {
+    return end;
+  }
+  return first<true>(p, end, set);
+}
+
+DIRWEAVE_ALWAYS_INLINE const char* first_not_in(const char* p, const char* end,
+                                                const ByteSet& set) {
+  if (set.empty()) {
+    return p < end ? p : end;
+  }
+  return first<false>(p, end, set);
+}
+
+DIRWEAVE_ALWAYS_INLINE const char* last_in(const char* p, const char* end,
+                                           const ByteSet& set) {
+  if (set.empty()) {
+    return nullptr;
+  }
+  return last<true>(p, end, set);
+}
+
+DIRWEAVE_ALWAYS_INLINE const char* last_not_in(const char* p, const char* end,
+                                               const ByteSet& set) {
+  if (set.empty()) {
+    return p < end ? end - 1 : nullptr;
+  }
+  return last<false>(p, end, set);
+}
+
+DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
+                                                     const char* end,
+                                                     const ByteSet& a,
+                                                     const ByteSet& b,
+                                                     const ByteSet& alone) {
+  // The byte alone first: the pairs are looked for only before it.
+  const char* const stop = first_in(p, end, alone);
+  if (a.empty() || b.empty()) {
+    return stop;
+  }
+  // Each byte of a in turn, and the byte after it.
+  for (;; ++p) {
+    p = first_in(p, stop, a);
+    if (p == stop || p + 1 == end) {
+      return stop;
+    }
+    if (b.contains(p[1])) {
+      return p;
+    }
+  }
 }
 
 DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from,
@@ -115,15 +252,15 @@ DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from,
   copy(to, from, size);
 }
 
-DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop, char stop,
-                                    char*& kept) {
+DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
+                                    const ByteSet& stop, char*& kept) {
   // The stop first: the bytes to drop are looked for only before it.
-  char* const last = const_cast<char*>(find(p, end, stop));
-  char* to = const_cast<char*>(find(p, last, drop));
+  char* const last = const_cast<char*>(first_in(p, end, stop));
+  char* to = const_cast<char*>(first_in(p, last, drop));
   const char* from = to;
   while (from != last) {
     ++from;  // past a byte dropped
-    const char* const next = find(from, last, drop);
+    const char* const next = first_in(from, last, drop);
     const auto size = static_cast<std::size_t>(next - from);
     copy(to, from, size);  // forward: right for runs that overlap so
     to += size;
@@ -132,80 +269,6 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop, char stop,
   kept = to;
   return last;
 }
-
-#else
-
-DIRWEAVE_ALWAYS_INLINE const char* find(const char* p, const char* end,
-                                        char c) {
-  while (p != end && *p != c) {
-    ++p;
-  }
-  return p;
-}
-
-DIRWEAVE_ALWAYS_INLINE const char* skip(const char* p, const char* end,
-                                        char c) {
-  while (p != end && *p == c) {
-    ++p;
-  }
-  return p;
-}
-
-DIRWEAVE_ALWAYS_INLINE const char* skip_either(const char* p, const char* end,
-                                               char a, char b) {
-  while (p != end && (*p == a || *p == b)) {
-    ++p;
-  }
-  return p;
-}
-
-DIRWEAVE_ALWAYS_INLINE const char* find_pair_or(const char* p, const char* end,
-                                                char c, char next_a,
-                                                char next_b, char lone) {
-  for (; p != end; ++p) {
-    if (*p == lone ||
-        (*p == c && p + 1 != end && (p[1] == next_a || p[1] == next_b))) {
-      return p;
-    }
-  }
-  return end;
-}
-
-DIRWEAVE_ALWAYS_INLINE const char* find_last(const char* p, const char* end,
-                                             char c) {
-  while (end != p) {
-    if (*--end == c) {
-      return end;
-    }
-  }
-  return nullptr;
-}
-
-DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    to[i] = from[i];
-  }
-}
-
-DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from,
-                                      std::size_t size) {
-  copy(to, from, size);
-}
-
-DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, char drop, char stop,
-                                    char*& kept) {
-  (void)end;  // the stop there ends the loop
-  char* to = p;
-  for (; *p != stop; ++p) {
-    if (*p != drop) {
-      *to++ = *p;
-    }
-  }
-  kept = to;
-  return p;
-}
-
-#endif
 
 }  // namespace classify
 }  // namespace dirweave

@@ -22,7 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/long_line_conversion.h"
 #include "tests/doubles/memory_file.h"
 #include "run/run.h"
 
@@ -51,7 +50,7 @@ Outcome convert(std::string_view listing, int mark_pos, int text_pos,
   MemorySink sink(capacity, close_fails);
   // From the smallest buffer the reader takes to a few kilobytes.
   dirweave::MemoryBuffers buffers(
-      dirweave::TextReader::kMinBuffer + block % 64 * 61,
+      dirweave::smallest_read_buffer(mark_pos, text_pos) + block % 64 * 61,
       dirweave::TextWriter::kMinBuffer + block % 97);
   return dirweave::convert_in_memory(source, sink, buffers, mark_pos,
                                      text_pos);

@@ -6,46 +6,36 @@ namespace dirweave {
 
 namespace {
 
-constexpr char kCr = '\r';
 constexpr char kCtrlZ = 26;
+
+// The bytes the reader drops wherever they stand, and the byte that ends
+// the text.
+constexpr classify::ByteSet kDropped{'\r'};
+constexpr classify::ByteSet kEnd{kCtrlZ};
 
 }  // namespace
 
 // ---------------------------------------------------------------- reading
 
 TextReader::TextReader(ByteSource& source, char* buf, std::size_t size,
-                       std::size_t line_head, std::size_t padding)
-    : source_(source), buf_(buf), size_(size), line_head_(line_head) {
-  assert(size >= kMinBuffer && 2 * line_head <= size && padding >= kMinPadding);
+                       std::size_t padding)
+    : source_(source), buf_(buf), size_(size) {
+  assert(size >= kMinBuffer && padding >= kMinPadding);
   static_cast<void>(padding);  // (only checked)
 }
 
-std::size_t TextReader::cut_line_head() const {
-  // Only a line that starts after clean_ - line_head_ can be short of its
-  // head; it starts after a line feed there, or at start_.
-  const std::size_t from =
-      clean_ - start_ > line_head_ ? clean_ - line_head_ : start_;
-  for (std::size_t at = clean_; at > from; --at) {
-    if (buf_[at - 1] == '\n') {
-      return at;
-    }
-  }
-  return line_start_ && clean_ - start_ < line_head_ ? start_ : clean_;
-}
-
-bool TextReader::read(const char*& data, std::size_t& size) {
+bool TextReader::read(const char*& data, std::size_t& size, bool& last) {
   for (;;) {
     if (failed_) {
       return false;
     }
-    // Everything read is clean: it is given, but for a short line head
-    // that more data may complete.
-    const std::size_t piece_end = at_end_ ? clean_ : cut_line_head();
-    if (piece_end > start_) {
+    // Bytes kept come again only with more after them, or at the end.
+    if (clean_ > start_ && (!kept_ || at_end_)) {
       data = buf_ + start_;
-      size = piece_end - start_;
-      line_start_ = buf_[piece_end - 1] == '\n';
-      start_ = piece_end;
+      size = clean_ - start_;
+      last = at_end_;
+      start_ = clean_;
+      kept_ = false;
       return true;
     }
     if (at_end_) {
@@ -55,10 +45,15 @@ bool TextReader::read(const char*& data, std::size_t& size) {
   }
 }
 
+void TextReader::keep(std::size_t count) {
+  assert(count < size_ && count <= start_ && !at_end_);
+  start_ -= count;
+  kept_ = count > 0;
+}
+
 void TextReader::fill() {
-  // What is left is a short line head; it moves to the front.
+  // What is left was kept; it moves to the front.
   const std::size_t kept = clean_ - start_;
-  assert(kept == 0 || kept < line_head_);
   classify::move_down(buf_, buf_ + start_, kept);
   start_ = 0;
   clean_ = kept;
@@ -74,9 +69,13 @@ void TextReader::fill() {
   char* const block_end = block + got;
   *block_end = kCtrlZ;  // in the padding: it ends the search there
   char* clean_end = nullptr;
-  at_end_ =
-      classify::remove(block, block_end, kCr, kCtrlZ, clean_end) != block_end;
+  at_end_ = classify::remove(block, block_end, kDropped, kEnd, clean_end) !=
+            block_end;
   clean_ = static_cast<std::size_t>(clean_end - buf_);
+  // Bytes that came after those kept let them be given again.
+  if (clean_ > kept) {
+    kept_ = false;
+  }
 }
 
 // ---------------------------------------------------------------- writing
@@ -97,6 +96,19 @@ void TextWriter::write_slowly(const char* text, std::size_t size) {
     next_ += take;
     text += take;
     size -= take;
+  }
+}
+
+void TextWriter::fill_slowly(char c, std::size_t count) {
+  while (count > 0) {
+    if (next_ == limit_) {
+      flush();
+    }
+    const auto left = static_cast<std::size_t>(limit_ - next_);
+    const std::size_t take = count < left ? count : left;
+    classify::fill(next_, c, take);
+    next_ += take;
+    count -= take;
   }
 }
 

@@ -25,13 +25,11 @@ namespace dirweave {
 // A piece is a run of the text's bytes, without carriage returns, in the
 // reader's buffer.  Pieces follow one another in order and cut lines
 // anywhere: one piece may hold many lines, and one line may come in many
-// pieces.  Two promises hold, in the amounts the caller asks for:
-//   - the head of a line: every line that starts in a piece has its first
-//     `line_head` bytes in that piece, or else all of its bytes up to and
-//     including its line feed, or (for the last line of a text that does
-//     not end with a line feed) all of its bytes;
-//   - padding: `padding` bytes after every piece may be read; they lie in
-//     the reader's buffer and their values mean nothing.
+// pieces.  The caller may leave the last bytes of a piece untaken (keep()):
+// they come again at the start of the next piece, followed by more of the
+// text, so that it can look at a run of bytes whole before it decides.
+// `padding` bytes after every piece may be read; they lie in the reader's
+// buffer and their values mean nothing.
 class TextReader {
  public:
   // The smallest buffer the reader works with.
@@ -41,41 +39,41 @@ class TextReader {
   static constexpr std::size_t kMinPadding = classify::kOverread + 1;
 
   // REQUIRES: `buf` has `size` + `padding` bytes; size >= kMinBuffer;
-  // 2 * line_head <= size; padding >= kMinPadding.
+  // padding >= kMinPadding.
   TextReader(ByteSource& source, char* buf, std::size_t size,
-             std::size_t line_head, std::size_t padding);
+             std::size_t padding);
 
   // Sets `data` and `size` to the next piece (size > 0), valid until the
-  // next call.  Returns false at the end of the text (the end of the data
-  // or its first Ctrl-Z) and after a read error; from then on it always
-  // returns false.  A read error drops the bytes read but not yet given.
-  bool read(const char*& data, std::size_t& size);
+  // next call, and `last` to whether the text ends with it.  Returns false
+  // at the end of the text (the end of the data or its first Ctrl-Z) and
+  // after a read error; from then on it always returns false.  A read
+  // error drops the bytes read but not yet given, and those kept.
+  bool read(const char*& data, std::size_t& size, bool& last);
+
+  // The last `count` bytes of the piece just read are not taken: the next
+  // piece starts with them.  REQUIRES: count < the buffer's size; the piece
+  // was not the last.
+  void keep(std::size_t count);
 
   // True once a read error has ended the data.
   bool failed() const { return failed_; }
 
  private:
-  // Moves the bytes not yet given (a short line head) to the front of the
-  // buffer, reads the next block of the source after them, ends the data
-  // at a Ctrl-Z there and removes the carriage returns.  Sets at_end_, and
+  // Moves the bytes not yet given (those kept) to the front of the buffer,
+  // reads the next block of the source after them, ends the data at a
+  // Ctrl-Z there and removes the carriage returns.  Sets at_end_, and
   // failed_ after a read error, when the source has nothing more.
   void fill();
 
-  // Where the piece of the clean bytes must end so that a line that starts
-  // less than line_head_ bytes before their end, and does not end there,
-  // is not cut: that line's start, or else the end of the clean bytes.
-  std::size_t cut_line_head() const;
-
-  // The buffer holds bytes already given, then the clean bytes of the next
-  // piece ([start_, clean_)), then the padding.
+  // The buffer holds bytes already given, then the clean bytes not yet
+  // given ([start_, clean_)), then the padding.
   ByteSource& source_;
   char* const buf_;
   const std::size_t size_;
-  const std::size_t line_head_;
   std::size_t start_ = 0;
   std::size_t clean_ = 0;
-  bool line_start_ = true;  // the byte at start_ begins a line
-  bool at_end_ = false;     // the source has nothing more to give
+  bool kept_ = false;    // [start_, clean_) was kept: more must follow it
+  bool at_end_ = false;  // the source has nothing more to give
   bool failed_ = false;
 };
 
@@ -125,21 +123,38 @@ class TextWriter {
     to[1] = '\n';
   }
 
-  // Ends the line, as end_line() does, and writes the `size` bytes at
-  // `text` that begin the next one, as write() does.
-  // REQUIRES: as write().
-  DIRWEAVE_ALWAYS_INLINE void end_line_then_write(const char* text,
-                                                  std::size_t size) {
+  // Writes `count` times the byte c, part of a line.  REQUIRES: c is not a
+  // line feed.
+  DIRWEAVE_ALWAYS_INLINE void fill(char c, std::size_t count) {
     char* const to = next_;
-    if (size + 2 <= static_cast<std::size_t>(limit_ - to)) {
-      next_ = to + 2 + size;
+    if (count <= static_cast<std::size_t>(limit_ - to)) {
+      next_ = to + count;
+      classify::fill(to, c, count);
+      return;
+    }
+    fill_slowly(c, count);
+  }
+
+  // Ends the line, as end_line() does, and begins the next with `before`
+  // times the byte c, then the byte `mark`, then `after` times c, as
+  // fill() and put() do.  REQUIRES: no line feed among the bytes.
+  DIRWEAVE_ALWAYS_INLINE void end_line_then_fill(char c, std::size_t before,
+                                                 char mark,
+                                                 std::size_t after) {
+    char* const to = next_;
+    if (before + after + 3 <= static_cast<std::size_t>(limit_ - to)) {
       to[0] = '\r';
       to[1] = '\n';
-      classify::copy(to + 2, text, size);
+      classify::fill(to + 2, c, before);
+      to[2 + before] = mark;
+      classify::fill(to + 3 + before, c, after);
+      next_ = to + 3 + before + after;
       return;
     }
     end_line();
-    write(text, size);
+    fill(c, before);
+    put(mark);
+    fill(c, after);
   }
 
   // Hands what is buffered to the sink and closes it.  Returns false if
@@ -150,8 +165,9 @@ class TextWriter {
   bool failed() const { return failed_; }
 
  private:
-  // write() of more bytes than the room left.
+  // write() and fill() of more bytes than the room left.
   void write_slowly(const char* text, std::size_t size);
+  void fill_slowly(char c, std::size_t count);
 
   // Hands the buffered bytes to the sink.
   void flush();

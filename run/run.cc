@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-#include "convert/long_line_conversion.h"
 #include "io/byte_stream.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
@@ -136,13 +135,18 @@ void print_usage() {
        "    where  1 < |pos < txtpos <= 34 \n\n"});
 }
 
-ConvertResult convert_listing(TextReader& in, TextWriter& out, int mark_pos,
-                              int text_pos) {
-  LongLineConversion conversion(mark_pos, text_pos, out);
+ConvertResult convert_listing(TextReader& in, TextWriter& out,
+                              const Settings& settings) {
+  Layout layout(settings, out);
+  Tokenizer tokenizer(layout);
   const char* piece = nullptr;
   std::size_t size = 0;
-  while (in.read(piece, size)) {
-    conversion.convert(piece, size);
+  bool last = false;
+  while (in.read(piece, size, last)) {
+    const std::size_t taken = tokenizer.convert(piece, size, last);
+    if (taken < size) {
+      in.keep(size - taken);
+    }
     if (out.failed()) {
       return ConvertResult::kWriteError;
     }
@@ -152,7 +156,7 @@ ConvertResult convert_listing(TextReader& in, TextWriter& out, int mark_pos,
   if (in.failed()) {
     return ConvertResult::kReadError;
   }
-  conversion.finish();
+  tokenizer.finish();
   return out.failed() ? ConvertResult::kWriteError : ConvertResult::kDone;
 }
 
@@ -203,15 +207,14 @@ int run(int argc, char** argv) {
       return 1;
   }
 
-  const platform::Buffers buffers =
-      platform::buffers(LongLineConversion::kReadPadding);
+  const platform::Buffers buffers = platform::buffers(kReadPadding);
   FileSource source(in_file);
   FileSink sink(out_file);
   TextReader reader(source, buffers.read, buffers.read_size,
-                    LongLineConversion::kLineHead, buffers.read_padding);
+                    buffers.read_padding);
   TextWriter writer(sink, buffers.write, buffers.write_size);
-  const ConvertResult result =
-      convert_listing(reader, writer, mark_pos, text_pos);
+  const Settings settings{mark_pos, text_pos};
+  const ConvertResult result = convert_listing(reader, writer, settings);
   in_file.close();
   const bool written = writer.close();
 

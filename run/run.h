@@ -3,6 +3,10 @@
 #ifndef DIRWEAVE_RUN_RUN_H_
 #define DIRWEAVE_RUN_RUN_H_
 
+#include <cstddef>
+
+#include "convert/layout.h"
+#include "convert/tokenizer.h"
 #include "io/text_file.h"
 
 namespace dirweave {
@@ -24,16 +28,20 @@ void print_usage();
 // How a conversion ended.
 enum class ConvertResult { kDone, kReadError, kWriteError };
 
+// The padding a reader's buffer needs for the conversion.
+constexpr std::size_t kReadPadding =
+    Tokenizer::kPadding > TextReader::kMinPadding ? Tokenizer::kPadding
+                                                  : TextReader::kMinPadding;
+
 // Converts the whole listing from `in` to `out` with the given settings:
 // lines before the first entry line are copied unchanged, each entry is
 // re-wrapped into a long line.  Stops at the first read error (what was
 // written is then the start of the whole conversion) or once a write has
 // failed.  Does not close `out`.
-// REQUIRES: the settings pass check_settings(); `in` gives the pieces
-// that the conversion asks for (LongLineConversion::kLineHead and
-// kPadding).
-ConvertResult convert_listing(TextReader& in, TextWriter& out, int mark_pos,
-                              int text_pos);
+// REQUIRES: `settings` as Settings says; `in` has kReadPadding bytes of
+// padding and a buffer of more than Tokenizer::most_kept() bytes.
+ConvertResult convert_listing(TextReader& in, TextWriter& out,
+                              const Settings& settings);
 
 // Runs the program for the command line `argc`/`argv`; returns the exit
 // status (0 after a completed run, 1 after any error, reported here).

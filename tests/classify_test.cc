@@ -1,8 +1,9 @@
-// The byte classifiers against plain byte loops, on every length up to 70
-// (more than four steps of sixteen), the bytes of interest everywhere, and
-// garbage after the end of every run.  This file is built once for the
-// classifier the build picks (SSE2 on x86-64, the 386 one on the i386) and
-// once more with DIRWEAVE_NO_SIMD, for the byte loops of classify/i386.h.
+// The byte classifiers against plain byte loops, on every length up to 140
+// (more than two 64-byte blocks), with sets of none to three bytes, the
+// bytes of interest everywhere, and garbage after the end of every run.
+// This file is built once for the classifier the build picks (SSE2 on
+// x86-64, the 386 one on the i386) and once more with DIRWEAVE_NO_SIMD,
+// for the byte loops of classify/i386.h.
 #include "classify/classify.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +16,20 @@
 namespace dirweave {
 namespace {
 
+using classify::ByteSet;
 using classify::kOverread;
 
 #if defined(DIRWEAVE_NO_SIMD)
 static_assert(kOverread == 0, "DIRWEAVE_NO_SIMD picks the byte loops");
 #elif defined(__SSE2__)
-static_assert(kOverread == 48, "an SSE2 build picks the SSE2 classifier");
+static_assert(kOverread == 64, "an SSE2 build picks the SSE2 classifier");
 #endif
 
-// The bytes after the end of a run: at least the kOverread that may be
-// read, so that a routine that looks past the end finds them.
-constexpr std::size_t kTrailer = 48;
-static_assert(kOverread <= kTrailer, "the trailer covers the overread");
+constexpr std::size_t kMaxLength = 140;
 
-constexpr std::size_t kMaxLength = 70;
-
-// The patterns are spelt in letters, placed as these bytes: the byte
-// looked for (a space), two that may follow it ('|' and a line feed), and
-// every other byte (a high one).
+// The patterns are spelt in letters, placed as these bytes: three bytes a
+// set may hold (a space, '|' and a line feed), and every other byte (a high
+// one).
 char byte_of(char letter) {
   switch (letter) {
     case 'c':
@@ -47,34 +44,59 @@ char byte_of(char letter) {
 }
 const char kGuard = '#';
 
-// The runs of length n: without the byte, with it everywhere, once at each
-// position, twice (adjacent, with the last byte, 16 apart), followed at each
-// position by 'a' or 'b', and everywhere but at one position.
+// The sets tried: none, each byte alone, two, three, and one of a byte no
+// pattern holds.
+const ByteSet kSets[] = {
+    ByteSet{},         ByteSet{' '},      ByteSet{'|'},
+    ByteSet{'\n'},     ByteSet{' ', '|'}, ByteSet{'|', '\n', ' '},
+    ByteSet{'\x01'},
+};
+
+std::string name_of(const ByteSet& set) {
+  std::string name = "{";
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    const char c = set[i];
+    name += c == ' ' ? "c" : c == '|' ? "a" : c == '\n' ? "b" : "?";
+  }
+  return name + "}";
+}
+
+// The runs of length n: without any of the bytes, all of one, alternating,
+// each byte once at each position (and with the last byte too), each pair
+// of two bytes at each position, 16 and 64 apart, and all but one.
 std::vector<std::string> patterns(std::size_t n) {
-  std::vector<std::string> all = {std::string(n, 'x'), std::string(n, 'c')};
+  std::vector<std::string> all = {std::string(n, 'x'), std::string(n, 'c'),
+                                  std::string(n, 'a')};
   std::string alternate;
   for (std::size_t i = 0; i < n; ++i) {
-    alternate += i % 2 == 0 ? 'c' : 'x';
+    alternate += "cxab"[i % 4];
   }
   all.push_back(alternate);
   for (std::size_t i = 0; i < n; ++i) {
-    std::string one(n, 'x');
-    one[i] = 'c';
-    all.push_back(one);
-    std::string with_last = one;
-    with_last[n - 1] = 'c';
-    all.push_back(with_last);
-    if (i + 1 < n) {
-      for (const char next : {'c', 'a', 'b'}) {
-        std::string pair = one;
-        pair[i + 1] = next;
-        all.push_back(pair);
+    for (const char first : {'c', 'a', 'b'}) {
+      std::string one(n, 'x');
+      one[i] = first;
+      all.push_back(one);
+      if (first == 'c') {
+        std::string with_last = one;
+        with_last[n - 1] = 'c';
+        all.push_back(with_last);
+      }
+      if (i + 1 < n) {
+        for (const char next : {'c', 'a', 'b'}) {
+          std::string pair = one;
+          pair[i + 1] = next;
+          all.push_back(pair);
+        }
       }
     }
-    if (i + 16 < n) {
-      std::string apart = one;
-      apart[i + 16] = 'c';
-      all.push_back(apart);
+    for (const std::size_t apart : {16, 64}) {
+      if (i + apart < n) {
+        std::string two(n, 'x');
+        two[i] = 'c';
+        two[i + apart] = 'c';
+        all.push_back(two);
+      }
     }
     std::string all_but(n, 'c');
     all_but[i] = 'a';
@@ -83,30 +105,27 @@ std::vector<std::string> patterns(std::size_t n) {
   return all;
 }
 
-// What follows the run: the byte looked for, a follower, both, either one
-// from the second byte on, or neither.
+// What follows the run, within the overread: the bytes of interest, or
+// neither.
 const char* const kTrailers[] = {"cccccccccccccccc", "aaaaaaaaaaaaaaaa",
                                  "cacacacacacacaca", "xcxcxcxcxcxcxcxc",
-                                 "xaxaxaxaxaxaxaxa", "xxxxxxxxxxxxxxxx"};
+                                 "bbbbbbbbbbbbbbbb", "xxxxxxxxxxxxxxxx"};
 
-// A run of bytes at a chosen alignment, `gap` bytes after a destination
-// `to`, with its trailer after it and guard bytes all around.
+// A run of bytes at a chosen alignment, with its trailer repeated after it
+// over the overread, and guard bytes all around.
 struct Region {
-  Region(const std::string& run, const std::string& trailer, std::size_t offset,
-         std::size_t gap = 0) {
+  Region(const std::string& run, const std::string& trailer, std::size_t offset) {
     std::memset(bytes, kGuard, sizeof bytes);
-    to = bytes + 64 + offset;
-    from = to + gap;
+    from = bytes + 64 + offset;
     for (std::size_t i = 0; i < run.size(); ++i) {
       from[i] = byte_of(run[i]);
     }
     end = from + run.size();
-    for (std::size_t i = 0; i < trailer.size(); ++i) {
-      end[i] = byte_of(trailer[i]);
+    for (std::size_t i = 0; i < 96; ++i) {
+      end[i] = byte_of(trailer[i % trailer.size()]);
     }
   }
-  alignas(64) char bytes[256];
-  char* to;
+  alignas(64) char bytes[64 + 64 + kMaxLength + 96 + 64];
   char* from;
   char* end;
 };
@@ -118,36 +137,34 @@ std::string describe(const std::string& run, const char* trailer,
          std::to_string(offset) + " (c: space, a: '|', b: LF, x: 0xB0)";
 }
 
-const char* find_loop(const char* p, const char* end, char c) {
-  while (p != end && *p != c) ++p;
-  return p;
-}
-
-const char* skip_loop(const char* p, const char* end, char c) {
-  while (p != end && *p == c) ++p;
-  return p;
-}
-
-const char* find_pair_or_loop(const char* p, const char* end, char c, char a,
-                              char b, char lone) {
-  for (; p != end; ++p) {
-    if (*p == lone || (p[0] == c && end - p >= 2 && (p[1] == a || p[1] == b)))
-      return p;
+bool in(const ByteSet& set, char c) {
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (set[i] == c) return true;
   }
-  return end;
+  return false;
 }
 
-const char* skip_either_loop(const char* p, const char* end, char a, char b) {
-  while (p != end && (*p == a || *p == b)) ++p;
+const char* first_loop(const char* p, const char* end, const ByteSet& s,
+                       bool want) {
+  while (p != end && in(s, *p) != want) ++p;
   return p;
 }
 
-const char* find_last_loop(const char* p, const char* end, char c) {
+const char* last_loop(const char* p, const char* end, const ByteSet& s,
+                      bool want) {
   const char* found = nullptr;
   for (; p != end; ++p) {
-    if (*p == c) found = p;
+    if (in(s, *p) == want) found = p;
   }
   return found;
+}
+
+const char* followed_loop(const char* p, const char* end, const ByteSet& a,
+                          const ByteSet& b, const ByteSet& alone) {
+  for (; p != end; ++p) {
+    if (in(alone, *p) || (in(a, *p) && end - p >= 2 && in(b, p[1]))) return p;
+  }
+  return end;
 }
 
 // Position of `at` in the run that starts at `from`, for messages.
@@ -155,37 +172,33 @@ std::ptrdiff_t at(const char* p, const char* from) {
   return p == nullptr ? -1 : p - from;
 }
 
-TEST(ClassifyTest, FindSkipAndFindLastAgreeWithByteLoops) {
+TEST(ClassifyTest, FirstAndLastAgreeWithByteLoops) {
   for (std::size_t n = 0; n <= kMaxLength; ++n) {
     for (const std::string& run : patterns(n)) {
       for (const char* trailer : kTrailers) {
-        for (const std::size_t offset : {0, 1, 8, 15}) {
+        for (const std::size_t offset : {0, 1, 15}) {
           const Region r(run, trailer, offset);
-          for (const char letter : {'c', 'a', 'x'}) {
-            const char c = byte_of(letter);
-            const char* const found = classify::find(r.from, r.end, c);
-            const char* const skipped = classify::skip(r.from, r.end, c);
-            const char* const last = classify::find_last(r.from, r.end, c);
-            const char* const either =
-                classify::skip_either(r.from, r.end, c, '|');
-            const char* const want_either =
-                skip_either_loop(r.from, r.end, c, '|');
-            const char* const want_found = find_loop(r.from, r.end, c);
-            const char* const want_skipped = skip_loop(r.from, r.end, c);
-            const char* const want_last = find_last_loop(r.from, r.end, c);
-            if (found != want_found || skipped != want_skipped ||
-                last != want_last || either != want_either) {
-              ADD_FAILURE()
-                  << "byte '" << letter << "' in "
-                  << describe(run, trailer, offset) << ": find "
-                  << at(found, r.from) << " (expected "
-                  << at(want_found, r.from) << "), skip " << at(skipped, r.from)
-                  << " (expected " << at(want_skipped, r.from)
-                  << "), find_last " << at(last, r.from) << " (expected "
-                  << at(want_last, r.from) << "), skip_either "
-                  << at(either, r.from) << " (expected "
-                  << at(want_either, r.from) << ")";
-              return;
+          for (const ByteSet& set : kSets) {
+            const char* const got[] = {
+                classify::first_in(r.from, r.end, set),
+                classify::first_not_in(r.from, r.end, set),
+                classify::last_in(r.from, r.end, set),
+                classify::last_not_in(r.from, r.end, set)};
+            const char* const want[] = {
+                first_loop(r.from, r.end, set, true),
+                first_loop(r.from, r.end, set, false),
+                last_loop(r.from, r.end, set, true),
+                last_loop(r.from, r.end, set, false)};
+            const char* const names[] = {"first_in", "first_not_in",
+                                         "last_in", "last_not_in"};
+            for (int i = 0; i < 4; ++i) {
+              if (got[i] != want[i]) {
+                ADD_FAILURE() << names[i] << " " << name_of(set) << " in "
+                              << describe(run, trailer, offset) << ": "
+                              << at(got[i], r.from) << ", expected "
+                              << at(want[i], r.from);
+                return;
+              }
             }
           }
         }
@@ -194,30 +207,36 @@ TEST(ClassifyTest, FindSkipAndFindLastAgreeWithByteLoops) {
   }
 }
 
-TEST(ClassifyTest, FindPairOrAgreesWithByteLoop) {
-  // (c, next_a, next_b, lone): two followers and the line feed alone; the
-  // byte itself as a follower; a follower that is the byte looked for in
-  // the others; a lone byte that is every other byte.
-  const char* const kPairs[] = {"cabb", "ccab", "axcb", "cabx"};
+TEST(ClassifyTest, FirstFollowedByAgreesWithByteLoop) {
+  // (a, b, alone): a space before a space or '|', or a line feed alone, as
+  // the conversion looks for; the same byte in all; sets that share no
+  // byte; a byte alone that is also in a; empty sets.
+  const ByteSet kSets3[][3] = {
+      {ByteSet{' '}, ByteSet{' ', '|'}, ByteSet{'\n'}},
+      {ByteSet{' '}, ByteSet{' ', '|'}, ByteSet{}},
+      {ByteSet{'|'}, ByteSet{'|'}, ByteSet{'|'}},
+      {ByteSet{' '}, ByteSet{'\n'}, ByteSet{'|'}},
+      {ByteSet{' ', '\n'}, ByteSet{'|'}, ByteSet{' '}},
+      {ByteSet{}, ByteSet{' '}, ByteSet{'\n'}},
+      {ByteSet{}, ByteSet{}, ByteSet{}},
+  };
   for (std::size_t n = 0; n <= kMaxLength; ++n) {
     for (const std::string& run : patterns(n)) {
       for (const char* trailer : kTrailers) {
-        for (const std::size_t offset : {0, 1, 8, 15}) {
+        for (const std::size_t offset : {0, 1, 15}) {
           const Region r(run, trailer, offset);
-          for (const char* pair : kPairs) {
-            const char c = byte_of(pair[0]);
-            const char a = byte_of(pair[1]);
-            const char b = byte_of(pair[2]);
-            const char lone = byte_of(pair[3]);
-            const char* const found =
-                classify::find_pair_or(r.from, r.end, c, a, b, lone);
+          for (const auto& sets : kSets3) {
+            const char* const got = classify::first_followed_by(
+                r.from, r.end, sets[0], sets[1], sets[2]);
             const char* const want =
-                find_pair_or_loop(r.from, r.end, c, a, b, lone);
-            if (found != want) {
-              ADD_FAILURE()
-                  << "pair \"" << pair << "\" in "
-                  << describe(run, trailer, offset) << ": " << at(found, r.from)
-                  << ", expected " << at(want, r.from);
+                followed_loop(r.from, r.end, sets[0], sets[1], sets[2]);
+            if (got != want) {
+              ADD_FAILURE() << name_of(sets[0]) << " followed by "
+                            << name_of(sets[1]) << ", or "
+                            << name_of(sets[2]) << " alone, in "
+                            << describe(run, trailer, offset) << ": "
+                            << at(got, r.from) << ", expected "
+                            << at(want, r.from);
               return;
             }
           }
@@ -236,31 +255,47 @@ std::string ramp(std::size_t n) {
   return bytes;
 }
 
-TEST(ClassifyTest, CopyCopiesTheRunAndAtMostTheOverreadAfterIt) {
+// Fails unless `to` holds `want` at `at`, guard bytes before it and after
+// its overread, and within the overread either the guard or `spill`'s
+// bytes.
+void expect_written(const char* to, std::size_t size, std::size_t at,
+                    const std::string& want, const std::string& spill,
+                    const std::string& what) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const bool in_run = i >= at && i - at < want.size();
+    const bool in_overread =
+        i >= at + want.size() && i - at - want.size() < kOverread;
+    const bool right =
+        in_run ? to[i] == want[i - at]
+               : to[i] == kGuard ||
+                     (in_overread && i - at < spill.size() &&
+                      to[i] == spill[i - at]);
+    if (!right) {
+      ADD_FAILURE() << what << ": byte " << i << " is '" << to[i] << "'";
+      return;
+    }
+  }
+}
+
+TEST(ClassifyTest, CopyAndFillWriteTheRunAndAtMostTheOverreadAfterIt) {
   for (std::size_t n = 0; n <= kMaxLength; ++n) {
-    const std::string source = ramp(n + kTrailer);
+    const std::string source = ramp(n + kOverread);
     for (std::size_t from_offset = 0; from_offset < 16; ++from_offset) {
       for (std::size_t to_offset = 0; to_offset < 16; ++to_offset) {
-        alignas(64) char from[160];
-        alignas(64) char to[192];
+        alignas(64) char from[16 + kMaxLength + kOverread];
+        alignas(64) char to[16 + 16 + kMaxLength + kOverread + 16];
         std::memcpy(from + from_offset, source.data(), source.size());
         std::memset(to, kGuard, sizeof to);
         classify::copy(to + 16 + to_offset, from + from_offset, n);
-        // Before the copy and after its overread: untouched; the run:
-        // copied; the overread: untouched or copied.
-        std::string want(sizeof to, kGuard);
-        want.replace(16 + to_offset, n, source, 0, n);
-        for (std::size_t i = 0; i < sizeof to; ++i) {
-          const std::size_t k = i - (16 + to_offset);
-          const bool overread =
-              i >= 16 + to_offset && k >= n && k < n + kOverread;
-          if (to[i] != want[i] && !(overread && to[i] == source[k])) {
-            ADD_FAILURE() << n << " bytes from offset " << from_offset
-                          << " to offset " << to_offset << ": byte " << i
-                          << " of the destination is '" << to[i] << "'";
-            return;
-          }
-        }
+        const std::string what = std::to_string(n) + " bytes from offset " +
+                                 std::to_string(from_offset) + " to offset " +
+                                 std::to_string(to_offset);
+        expect_written(to, sizeof to, 16 + to_offset, source.substr(0, n),
+                       source, "copy of " + what);
+        std::memset(to, kGuard, sizeof to);
+        classify::fill(to + 16 + to_offset, 'z', n);
+        expect_written(to, sizeof to, 16 + to_offset, std::string(n, 'z'),
+                       std::string(n + kOverread, 'z'), "fill of " + what);
       }
     }
   }
@@ -269,9 +304,9 @@ TEST(ClassifyTest, CopyCopiesTheRunAndAtMostTheOverreadAfterIt) {
 TEST(ClassifyTest, MoveDownCopiesOverlappingRunsDownwards) {
   for (std::size_t n = 0; n <= kMaxLength; ++n) {
     const std::string source = ramp(n);
-    for (const std::size_t gap : {1, 15, 16, 17, 40}) {
+    for (const std::size_t gap : {1, 15, 16, 17, 40, 64, 65}) {
       for (const std::size_t offset : {0, 1, 15}) {
-        alignas(64) char bytes[256];
+        alignas(64) char bytes[64 + 16 + kMaxLength + 65 + 64];
         std::memset(bytes, kGuard, sizeof bytes);
         char* const to = bytes + 64 + offset;
         std::memcpy(to + gap, source.data(), n);
@@ -291,53 +326,88 @@ TEST(ClassifyTest, MoveDownCopiesOverlappingRunsDownwards) {
   }
 }
 
+// remove() on `run` (bytes spelt as byte_of() has them) with the stop put
+// at its end, in a buffer with the overread after it; checks what it keeps
+// and where it stops, and that it writes nothing before the run or at or
+// after the stop.
+void expect_remove(const std::string& run, const ByteSet& drop,
+                   const ByteSet& stop, std::size_t offset,
+                   const std::string& what) {
+  std::vector<char> bytes(64 + 16 + run.size() + 1 + 128, kGuard);
+  char* const from = bytes.data() + 64 + offset;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    from[i] = byte_of(run[i]);
+  }
+  char* const end = from + run.size();
+  *end = stop[0];  // the stop that the routine may rely on
+  const std::vector<char> before = bytes;
+  const char* const want = first_loop(from, end + 1, stop, true);
+  std::string kept_want;
+  for (const char* q = from; q != want; ++q) {
+    if (!in(drop, *q)) kept_want += *q;
+  }
+  char* kept = nullptr;
+  const char* const found = classify::remove(from, end, drop, stop, kept);
+  const auto from_at = static_cast<std::size_t>(from - bytes.data());
+  const auto stop_at = static_cast<std::size_t>(want - bytes.data());
+  const bool same_before =
+      std::memcmp(bytes.data(), before.data(), from_at) == 0;
+  const bool kept_right =
+      kept == from + kept_want.size() &&
+      std::memcmp(from, kept_want.data(), kept_want.size()) == 0;
+  const bool same_after =
+      std::memcmp(bytes.data() + stop_at, before.data() + stop_at,
+                  bytes.size() - stop_at) == 0;
+  EXPECT_TRUE(found == want && same_before && kept_right && same_after)
+      << what << ": stop at " << at(found, from) << " (expected "
+      << at(want, from) << ")" << (same_before ? "" : ", wrote before the run")
+      << (kept_right ? "" : ", kept the wrong bytes")
+      << (same_after ? "" : ", wrote at or after the stop");
+}
+
 TEST(ClassifyTest, RemoveDropsBytesUpToTheStopAndWritesNothingAfter) {
-  // (drop, stop): many bytes to drop, so that what is kept moves down by
-  // every distance from 1 to 70; the stop among them, or only at the end.
-  const char* const kRoles[] = {"ca", "ac", "cb", "xc"};
+  // (drop, stop): a byte to drop and one to stop at, the stop among the
+  // run's bytes or only at its end; sets of two to drop.
+  const ByteSet kRoles[][2] = {
+      {ByteSet{' '}, ByteSet{'|'}},
+      {ByteSet{'|'}, ByteSet{' '}},
+      {ByteSet{' '}, ByteSet{'\n'}},
+      {ByteSet{' ', '\n'}, ByteSet{'|'}},
+  };
   for (std::size_t n = 0; n <= kMaxLength; ++n) {
     for (const std::string& run : patterns(n)) {
-      for (const char* trailer : kTrailers) {
-        for (const std::size_t offset : {0, 3}) {
-          for (const char* roles : kRoles) {
-            Region r(run, trailer, offset);
-            const char drop = byte_of(roles[0]);
-            const char stop = byte_of(roles[1]);
-            *r.end = stop;  // the stop that the routine may rely on
-            const std::string before(r.bytes, sizeof r.bytes);
-            const char* const want = find_loop(r.from, r.end + 1, stop);
-            std::string kept_want;
-            for (const char* q = r.from; q != want; ++q) {
-              if (*q != drop) kept_want += *q;
-            }
-            char* kept = nullptr;
-            const char* const found =
-                classify::remove(r.from, r.end, drop, stop, kept);
-            const auto from_at = static_cast<std::size_t>(r.from - r.bytes);
-            const auto stop_at = static_cast<std::size_t>(want - r.bytes);
-            // What is kept lands at `from`; nothing before it, and nothing
-            // at or after the stop, changes.
-            const bool same_before =
-                std::memcmp(r.bytes, before.data(), from_at) == 0;
-            const bool kept_right =
-                kept == r.from + kept_want.size() &&
-                std::memcmp(r.from, kept_want.data(), kept_want.size()) == 0;
-            const bool same_after =
-                std::memcmp(r.bytes + stop_at, before.data() + stop_at,
-                            sizeof r.bytes - stop_at) == 0;
-            if (found != want || !same_before || !kept_right || !same_after) {
-              ADD_FAILURE()
-                  << "drop '" << roles[0] << "', stop '" << roles[1] << "', in "
-                  << describe(run, trailer, offset) << ": stop "
-                  << at(found, r.from) << " (expected " << at(want, r.from)
-                  << ")" << (same_before ? "" : ", wrote before the run")
-                  << (kept_right ? "" : ", kept the wrong bytes")
-                  << (same_after ? "" : ", wrote at or after the stop");
-              return;
-            }
-          }
+      for (const std::size_t offset : {0, 3}) {
+        for (const auto& roles : kRoles) {
+          expect_remove(run, roles[0], roles[1], offset,
+                        "drop " + name_of(roles[0]) + ", stop " +
+                            name_of(roles[1]) + " in " +
+                            describe(run, "", offset));
+          if (HasFailure()) return;
         }
       }
+    }
+  }
+}
+
+TEST(ClassifyTest, RemoveKeepsLongTextsWithBytesToDropEverywhere) {
+  // Long runs, so that what is kept falls further and further behind: a
+  // byte to drop every k bytes for every k from 1 to 70 (one a line, as
+  // carriage returns come, many in a block, and none in many blocks), and
+  // runs of them; the stop near the start, in the middle, or at the end.
+  for (std::size_t k = 1; k <= 70; ++k) {
+    std::string run;
+    for (std::size_t i = 0; i < 1500; ++i) {
+      run += i % k == k - 1 ? 'c' : "xxbx"[i % 4];
+      if (i % 97 == 0) run += std::string(i % 13, 'c');
+    }
+    for (const std::size_t stop_at : {run.size(), std::size_t{700},
+                                      std::size_t{49}, std::size_t{0}}) {
+      std::string with_stop = run;
+      if (stop_at < run.size()) with_stop[stop_at] = 'a';
+      expect_remove(with_stop, ByteSet{' '}, ByteSet{'|'}, k % 16,
+                    "a byte to drop every " + std::to_string(k) +
+                        ", stop at " + std::to_string(stop_at));
+      if (HasFailure()) return;
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "convert/long_line_conversion.h"
+#include "convert/tokenizer.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ void expect_conversion(const std::string& listing, int mark_pos, int text_pos,
     std::size_t buffer;
   };
   std::vector<Way> ways;
-  for (const std::size_t buffer : {TextReader::kMinBuffer, std::size_t{4096}}) {
+  for (const std::size_t buffer : {smallest_read_buffer(mark_pos, text_pos),
+                                   std::size_t{4096}}) {
     for (const std::size_t block : {std::size_t{1}, std::size_t{3},
                                     std::size_t{16}, MemorySource::kNever}) {
       ways.push_back({block, MemorySource::kNever, buffer});
@@ -57,7 +58,7 @@ void expect_conversion(const std::string& listing, int mark_pos, int text_pos,
     MemorySink sink;
     // The smallest read buffer goes with the smallest buffer for the
     // writer, so that it fills often.
-    const bool small = way.buffer == TextReader::kMinBuffer;
+    const bool small = way.buffer != 4096;
     MemoryBuffers buffers(way.buffer, small ? TextWriter::kMinBuffer : 4096);
     const MemoryOutcome outcome =
         convert_in_memory(source, sink, buffers, mark_pos, text_pos);
@@ -112,7 +113,7 @@ TEST(EntryLineTest, RecognisesTheColumnsOfAFileEntry) {
   for (const Case& c : cases) {
     // (With the padding that the pieces of the text carry.)
     std::vector<char> padded(c.line.begin(), c.line.end());
-    padded.resize(c.line.size() + LongLineConversion::kPadding);
+    padded.resize(c.line.size() + Tokenizer::kPadding);
     EXPECT_EQ(is_entry_line(padded.data(), c.line.size()), c.entry)
         << '"' << c.line << '"';
   }
@@ -383,7 +384,7 @@ TEST(ConvertListingTest, ReadFailureAtAnyOffsetIsReported) {
          ++fail_after) {
       MemorySource source(listing, block, fail_after);
       MemorySink sink;
-      MemoryBuffers buffers(TextReader::kMinBuffer);
+      MemoryBuffers buffers(smallest_read_buffer());
       const MemoryOutcome outcome =
           convert_in_memory(source, sink, buffers, 32, 34);
       EXPECT_EQ(outcome.result, ConvertResult::kReadError)
@@ -404,7 +405,7 @@ TEST(ConvertListingTest, ShortWriteAtAnyOffsetIsReported) {
   for (std::size_t room = 0; room <= full.size(); ++room) {
     MemorySource source(listing);
     MemorySink sink(room);
-    MemoryBuffers buffers(TextReader::kMinBuffer, TextWriter::kMinBuffer);
+    MemoryBuffers buffers(smallest_read_buffer(), TextWriter::kMinBuffer);
     const MemoryOutcome outcome =
         convert_in_memory(source, sink, buffers, 32, 34);
     EXPECT_EQ(outcome.result == ConvertResult::kDone && outcome.closed,

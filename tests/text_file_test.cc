@@ -27,8 +27,8 @@ std::string describe(const Way& way) {
 
 // Every way worth trying for `data`: reads of a few sizes into buffers of
 // a few sizes, and a first read that ends at each byte (so that every byte
-// is once the last of a read: inside a word, between CR and LF, inside a
-// line's head, right after a Ctrl-Z).
+// is once the last of a read: inside a word, between CR and LF, right
+// after a Ctrl-Z).
 std::vector<Way> ways_for(const std::string& data) {
   std::vector<Way> ways;
   for (const std::size_t buffer : {TextReader::kMinBuffer, std::size_t{100},
@@ -46,43 +46,67 @@ std::vector<Way> ways_for(const std::string& data) {
   return ways;
 }
 
-// Reads all of `data` the given way, with the promise of `line_head` bytes
-// at each line's start; checks it for every piece and returns the text,
-// the pieces joined.
+// How much of a piece the caller leaves for the next one.
+enum class Keep {
+  kNothing,
+  kLastLine,  // the bytes after its last line feed, if they are few
+  kSome,      // a few bytes, however the piece ends
+  kAll,       // all of it, while it is less than half the buffer
+};
+
+std::size_t kept_of(const std::string& piece, Keep keep, std::size_t buffer) {
+  switch (keep) {
+    case Keep::kNothing:
+      return 0;
+    case Keep::kLastLine: {
+      const std::size_t feed = piece.rfind('\n');
+      const std::size_t rest =
+          feed == std::string::npos ? piece.size() : piece.size() - feed - 1;
+      return rest < buffer / 2 ? rest : 0;
+    }
+    case Keep::kSome:
+      return piece.size() < 5 ? piece.size() : 5;
+    case Keep::kAll:
+      return piece.size() < buffer / 2 ? piece.size() : 0;
+  }
+  return 0;
+}
+
+// Reads all of `data` the given way, leaving bytes of each piece for the
+// next as `keep` says; checks that they come again, with more after them
+// or at the end, and returns the text, the pieces' bytes taken, joined.
 std::string read_all(const std::string& data, const Way& way,
-                     std::size_t line_head = 29) {
+                     Keep keep = Keep::kNothing) {
   MemorySource source(data, way.block, MemorySource::kNever, way.first);
   MemoryBuffers buffers(way.buffer);
-  TextReader reader(source, buffers.read.data(), buffers.read_size(),
-                    line_head, LongLineConversion::kReadPadding);
-  std::vector<std::string> pieces;
+  TextReader reader(source, buffers.read_data(), buffers.read_size(),
+                    kReadPadding);
+  std::string text;
+  std::string kept;  // what the last piece left
   const char* piece = nullptr;
   std::size_t size = 0;
-  while (reader.read(piece, size)) {
+  bool last = false;
+  bool ended = false;
+  while (reader.read(piece, size, last)) {
+    EXPECT_FALSE(ended) << "a piece after the last, " << describe(way);
     EXPECT_GT(size, 0u);
-    pieces.emplace_back(piece, size);
-  }
-  EXPECT_FALSE(reader.failed());
-  EXPECT_FALSE(reader.read(piece, size)) << "the end must stay the end";
-  std::string text;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const std::string& p = pieces[i];
-    const bool last = i + 1 == pieces.size();
-    const bool text_at_line_start = text.empty() || text.back() == '\n';
-    for (std::size_t at = 0; at < p.size(); ++at) {
-      const bool line_starts =
-          at == 0 ? text_at_line_start : p[at - 1] == '\n';
-      if (!line_starts) {
-        continue;
-      }
-      const std::size_t lf = p.find('\n', at);
-      const bool whole = lf != std::string::npos || last;
-      EXPECT_TRUE(p.size() - at >= line_head || whole)
-          << "a line's head is cut at " << text.size() + at << ", "
-          << describe(way);
+    const std::string p(piece, size);
+    EXPECT_EQ(p.compare(0, kept.size(), kept), 0)
+        << "what was kept starts the next piece, " << describe(way);
+    EXPECT_TRUE(last || p.size() > kept.size())
+        << "what was kept comes again with more, " << describe(way);
+    const std::size_t left = last ? 0 : kept_of(p, keep, way.buffer);
+    text += p.substr(0, p.size() - left);
+    kept = p.substr(p.size() - left);
+    if (left > 0) {
+      reader.keep(left);
     }
-    text += p;
+    ended = last;
   }
+  EXPECT_TRUE(kept.empty()) << "what was kept is given again at the end, "
+                            << describe(way);
+  EXPECT_FALSE(reader.failed());
+  EXPECT_FALSE(reader.read(piece, size, last)) << "the end must stay the end";
   return text;
 }
 
@@ -116,8 +140,12 @@ TEST(TextReaderTest, DeliversTheTextWithDosConventionsRemoved) {
   };
   for (const auto& c : cases) {
     for (const Way& way : ways_for(c.data)) {
-      EXPECT_EQ(read_all(c.data, way), c.text) << c.name << ", "
-                                               << describe(way);
+      for (const Keep keep :
+           {Keep::kNothing, Keep::kLastLine, Keep::kSome, Keep::kAll}) {
+        EXPECT_EQ(read_all(c.data, way, keep), c.text)
+            << c.name << ", " << describe(way) << ", keep "
+            << static_cast<int>(keep);
+      }
     }
   }
 }
@@ -172,8 +200,10 @@ TEST(TextReaderTest, LongTextsWithCarriageReturnsEverywhere) {
     for (const Way way : {Way{MemorySource::kNever, MemorySource::kNever, 4096},
                           Way{MemorySource::kNever, MemorySource::kNever, 100},
                           Way{1000, 777, 4096}, Way{64, 3, 4096}}) {
-      EXPECT_EQ(read_all(data, way), without_dos_conventions(data))
-          << describe(way);
+      for (const Keep keep : {Keep::kNothing, Keep::kLastLine}) {
+        EXPECT_EQ(read_all(data, way, keep), without_dos_conventions(data))
+            << describe(way);
+      }
     }
   }
 }
@@ -183,16 +213,25 @@ TEST(TextReaderTest, ReadErrorIsNotEndOfData) {
   for (std::size_t fail_after = 0; fail_after <= data.size(); ++fail_after) {
     MemorySource source(data, 3, fail_after);
     MemoryBuffers buffers(TextReader::kMinBuffer);
-    TextReader reader(source, buffers.read.data(), buffers.read_size(), 29,
-                      LongLineConversion::kReadPadding);
+    TextReader reader(source, buffers.read_data(), buffers.read_size(),
+                      kReadPadding);
     std::string text;
     const char* piece = nullptr;
     std::size_t size = 0;
-    while (reader.read(piece, size)) {
-      text.append(piece, size);
+    bool last = false;
+    while (reader.read(piece, size, last)) {
+      // (A line's start is left for the next piece, and lost with it.)
+      const std::string p(piece, size);
+      const std::size_t feed = p.rfind('\n');
+      const std::size_t left =
+          last || feed == std::string::npos ? 0 : p.size() - feed - 1;
+      text += p.substr(0, p.size() - left);
+      if (left > 0) {
+        reader.keep(left);
+      }
     }
     EXPECT_TRUE(reader.failed()) << "failure after " << fail_after;
-    EXPECT_FALSE(reader.read(piece, size));
+    EXPECT_FALSE(reader.read(piece, size, last));
     const std::string full = "AB\nCD\nFILE.ZIP          512  03-14-92\n";
     EXPECT_EQ(full.compare(0, text.size(), text), 0)
         << "what came before a failure is the start of the text";
@@ -200,20 +239,25 @@ TEST(TextReaderTest, ReadErrorIsNotEndOfData) {
 }
 
 // The reader stays inside its buffer and the padding the conversion asks
-// for, even with a block that fills the buffer.
+// for, even with a block that fills the buffer, and with carriage returns
+// to remove in every place of it.
 TEST(TextReaderTest, WritesNothingPastItsPadding) {
   const std::size_t size = TextReader::kMinBuffer;
-  const std::size_t padding = LongLineConversion::kReadPadding;
-  std::vector<char> buf(size + padding + 1, '#');
-  const std::string data(3 * size, 'x');
-  MemorySource source(data);
-  TextReader reader(source, buf.data(), size, 29, padding);
-  const char* piece = nullptr;
-  std::size_t got = 0;
-  while (reader.read(piece, got)) {
+  const std::size_t padding = kReadPadding;
+  for (const std::string& data :
+       {std::string(3 * size, 'x'), std::string(3 * size, '\r'),
+        std::string(size - 1, 'x') + "\r" + std::string(2 * size, 'x')}) {
+    std::vector<char> buf(size + padding + 1, '#');
+    MemorySource source(data);
+    TextReader reader(source, buf.data(), size, padding);
+    const char* piece = nullptr;
+    std::size_t got = 0;
+    bool last = false;
+    while (reader.read(piece, got, last)) {
+      EXPECT_EQ(buf.back(), '#');
+    }
     EXPECT_EQ(buf.back(), '#');
   }
-  EXPECT_EQ(buf.back(), '#');
 }
 
 TEST(TextWriterTest, WritesDosLineEndsAndKeepsEveryOtherByte) {
@@ -263,9 +307,10 @@ TEST(TextWriterTest, LongTextsWithLineFeedsEverywhere) {
 }
 
 TEST(TextWriterTest, WritesNothingPastItsBuffer) {
-  // Lines begun by end_line_then_write() and gone on with write() and
-  // put(), of lengths that bring the buffer's end to every place of every
-  // kind of call; after each call the bytes after the buffer are checked.
+  // Lines begun by end_line_then_fill() and gone on with write(), fill()
+  // and put(), of lengths that bring the buffer's end to every place of
+  // every kind of call; after each call the bytes after the buffer are
+  // checked.
   for (std::size_t size = TextWriter::kMinBuffer;
        size <= TextWriter::kMinBuffer + 70; ++size) {
     MemorySink sink;
@@ -274,19 +319,26 @@ TEST(TextWriterTest, WritesNothingPastItsBuffer) {
     const std::string text = std::string(100, 'a') + std::string(64, '\0');
     std::string want;
     bool intact = true;
+    const auto check = [&]() {
+      intact = intact &&
+               std::string(buf.end() - 64, buf.end()) == std::string(64, '#');
+    };
     for (std::size_t i = 0; i < 300 && intact; ++i) {
-      const std::size_t head = i % 37;
+      const std::size_t before = i % 37;
+      const std::size_t after = i * 3 % 11;
       const std::size_t rest = i * 7 % 91;
-      writer.end_line_then_write(text.data(), head);
-      intact = intact && std::string(buf.end() - 64, buf.end()) ==
-                             std::string(64, '#');
+      const std::size_t spaces = i * 5 % 43;
+      writer.end_line_then_fill(' ', before, '|', after);
+      check();
       writer.write(text.data(), rest);
-      intact = intact && std::string(buf.end() - 64, buf.end()) ==
-                             std::string(64, '#');
+      check();
+      writer.fill('-', spaces);
+      check();
       writer.put('b');
-      intact = intact && std::string(buf.end() - 64, buf.end()) ==
-                             std::string(64, '#');
-      want += "\r\n" + std::string(head + rest, 'a') + "b";
+      check();
+      want += "\r\n" + std::string(before, ' ') + "|" +
+              std::string(after, ' ') + std::string(rest, 'a') +
+              std::string(spaces, '-') + "b";
     }
     EXPECT_TRUE(intact) << "buffer " << size;
     ASSERT_TRUE(writer.close());
@@ -298,7 +350,8 @@ TEST(TextWriterTest, NothingIsWrittenAfterTheFirstFailedWrite) {
   // The sink takes 1000 bytes; the write that would pass them fails, and
   // the writer hands the sink nothing more, though more text follows.
   MemorySink sink(1000);
-  MemoryBuffers buffers(TextReader::kMinBuffer, 64);
+  // (A buffer that holds 16 bytes, and the slack after them.)
+  MemoryBuffers buffers(TextReader::kMinBuffer, TextWriter::kSlack + 16);
   TextWriter writer(sink, buffers.write.data(), buffers.write.size());
   const std::string line(99, 'x');
   std::size_t writes_at_failure = 0;
@@ -312,7 +365,7 @@ TEST(TextWriterTest, NothingIsWrittenAfterTheFirstFailedWrite) {
   EXPECT_FALSE(writer.close());
   EXPECT_EQ(sink.writes(), writes_at_failure);
   EXPECT_EQ(sink.closes(), 1u) << "the sink is closed all the same";
-  EXPECT_GT(sink.data().size(), 1000u - 64 + TextWriter::kSlack);
+  EXPECT_GT(sink.data().size(), 1000u - 16);
   EXPECT_EQ(sink.data(), std::string(sink.data().size(), 'x'));
 }
 

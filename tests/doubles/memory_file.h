@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/long_line_conversion.h"
+#include "convert/layout.h"
+#include "convert/tokenizer.h"
 #include "io/byte_stream.h"
-#include "run/run.h"
 #include "io/text_file.h"
+#include "run/run.h"
 
 namespace dirweave {
 
@@ -86,18 +87,29 @@ class MemorySink final : public ByteSink {
   std::size_t closes_ = 0;
 };
 
-// The buffers of a reader and a writer of the given sizes.
+// The buffers of a reader and a writer of the given sizes.  Before the
+// reader's buffer lie some spaces, after a byte that is none: a routine
+// that looks before a piece it was given, as a walk back over spaces
+// without its bound would, finds them and runs on.
 struct MemoryBuffers {
+  static constexpr std::size_t kLead = 256;
   explicit MemoryBuffers(std::size_t read_size = 4096,
                          std::size_t write_size = 4096)
-      : read(read_size + LongLineConversion::kReadPadding),
-        write(write_size) {}
-  std::size_t read_size() const {
-    return read.size() - LongLineConversion::kReadPadding;
+      : read(kLead + read_size + kReadPadding, ' '), write(write_size) {
+    read[0] = 'x';
   }
+  char* read_data() { return read.data() + kLead; }
+  std::size_t read_size() const { return read.size() - kLead - kReadPadding; }
   std::vector<char> read;
   std::vector<char> write;
 };
+
+// The smallest read buffer the conversion works with, with the default
+// layout: one more than the most bytes it leaves for the next piece.
+inline std::size_t smallest_read_buffer(int mark_pos = 32, int text_pos = 34) {
+  const std::size_t most = Tokenizer::most_kept(Settings{mark_pos, text_pos}) + 1;
+  return most > TextReader::kMinBuffer ? most : TextReader::kMinBuffer;
+}
 
 // How a conversion in memory ended.
 struct MemoryOutcome {
@@ -111,20 +123,22 @@ struct MemoryOutcome {
 inline MemoryOutcome convert_in_memory(MemorySource& source, MemorySink& sink,
                                        MemoryBuffers& buffers, int mark_pos,
                                        int text_pos) {
-  TextReader reader(source, buffers.read.data(), buffers.read_size(),
-                    LongLineConversion::kLineHead,
-                    LongLineConversion::kReadPadding);
+  TextReader reader(source, buffers.read_data(), buffers.read_size(),
+                    kReadPadding);
   TextWriter writer(sink, buffers.write.data(), buffers.write.size());
   MemoryOutcome outcome;
-  outcome.result = convert_listing(reader, writer, mark_pos, text_pos);
+  outcome.result =
+      convert_listing(reader, writer, Settings{mark_pos, text_pos});
   outcome.closed = writer.close();
   outcome.output = sink.data();
   return outcome;
 }
 
 // Writes `text` through `writer`: its lines' bytes, and a line end for
-// each line feed.  Every other line is begun by end_line_then_write(), the
-// others by end_line() and write().
+// each line feed.  The lines are written in turn with write() after
+// end_line(); with end_line_then_fill() (the line's first bytes, when they
+// are a run of one byte, a mark and a run of it again) and write(); and
+// with put() and fill() byte by byte.
 inline void write_lines(TextWriter& writer, std::string_view text) {
   // The writer may read past what it copies: a padded copy of each line.
   std::vector<char> line;
@@ -132,14 +146,34 @@ inline void write_lines(TextWriter& writer, std::string_view text) {
   for (std::size_t count = 0;; ++count) {
     const std::size_t feed = std::min(text.find('\n'), text.size());
     line.assign(text.begin(), text.begin() + feed);
-    line.resize(feed + LongLineConversion::kPadding);
-    if (ended && count % 2 == 0) {
-      writer.end_line_then_write(line.data(), feed);
-    } else {
-      if (ended) {
-        writer.end_line();
+    line.resize(feed + classify::kOverread);
+    std::size_t done = 0;
+    if (ended && count % 3 == 1) {
+      // The longest start of the line that is c..c m c..c.
+      std::size_t before = 0;
+      while (before < feed && line[before] == line[0]) ++before;
+      if (before < feed) {
+        std::size_t after = 0;
+        while (before + 1 + after < feed && line[before + 1 + after] == line[0])
+          ++after;
+        writer.end_line_then_fill(line[0], before, line[before], after);
+        done = before + 1 + after;
+        ended = false;
       }
-      writer.write(line.data(), feed);
+    }
+    if (ended) {
+      writer.end_line();
+    }
+    if (count % 3 == 2) {
+      for (std::size_t i = done; i < feed; ++i) {
+        if (i % 2 == 0) {
+          writer.put(line[i]);
+        } else {
+          writer.fill(line[i], 1);
+        }
+      }
+    } else {
+      writer.write(line.data() + done, feed - done);
     }
     if (feed == text.size()) {
       break;
