@@ -20,7 +20,7 @@ fi
 
 failed=()
 tidy_files=(run/main.cc run/run.cc io/text_file.cc platform/platform_posix.cc
-  convert/long_line_conversion.cc fuzz/listing_fuzzer.cc)
+  convert/layout.cc convert/tokenizer.cc fuzz/listing_fuzzer.cc)
 # (Only a line that is that count and nothing else is dropped; clang-tidy's
 # status is the pipeline's.)
 clang-tidy -p "$build" --quiet "${tidy_files[@]}" 2>&1 |

@@ -78,10 +78,10 @@ class Tokenizer {
 
   // Where the gaps of a run are, for the layout.
   struct Gaps {
-    const char* first(const char* p, const char* end) const {
+    static const char* first(const char* p, const char* end) {
       return classify::first_in(p, end, kRunGaps);
     }
-    const char* last(const char* p, const char* end) const {
+    static const char* last(const char* p, const char* end) {
       return classify::last_in(p, end, kRunGaps);
     }
   };
