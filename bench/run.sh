@@ -4,10 +4,13 @@
 # Builds the Release program in build-bench/, writes listings with
 # dirweave_listing_gen into a scratch directory, and prints:
 #   - the median wall-time ratio against `cat in > out`, and MB/s, for a
-#     100 MB and a 64 KiB listing (the small one timed as loops of runs);
+#     100 MB and a 64 KiB listing (the small one timed as loops of runs),
+#     of the program and of the reference program, timed in turns;
 #   - peak resident memory for the 100 MB and a 1 GB listing, and for
 #     100 MB written as one entry of many lines and as one single line;
-#   - instructions per input byte on a 5 MB listing (callgrind);
+#   - instructions per input byte on a 5 MB listing (callgrind), and the
+#     conditional branches mispredicted per line (cachegrind's branch
+#     simulation), of the program and of the reference program;
 #   - for every listing it writes, whether the output is byte-identical to
 #     that of a reference build of the program (commit $BENCH_REF), with its
 #     checksum; then the same comparison, output and exit status, with
@@ -16,9 +19,9 @@
 #
 # Settings (environment): BENCH_RUNS (timings per case, default 11),
 # BENCH_SMALL_LOOP (runs per timing of the 64 KiB case, default 200),
-# BENCH_HUGE=0 to skip the 1 GB listing, BENCH_REF (default 0de4ddd, the
-# last version before the byte classifiers) or BENCH_REF= to skip the
-# comparison, BENCH_LISTINGS (a folder of real listings to compare on; none
+# BENCH_HUGE=0 to skip the 1 GB listing, BENCH_REF (default a39aae0, the
+# last version before the tokenizer and the layout) or BENCH_REF= to skip
+# the comparison, BENCH_LISTINGS (a folder of real listings to compare on; none
 # by default), TMPDIR for the scratch directory.
 set -euo pipefail
 
@@ -27,7 +30,7 @@ build="$root/build-bench"
 runs=${BENCH_RUNS:-11}
 small_loop=${BENCH_SMALL_LOOP:-200}
 huge=${BENCH_HUGE:-1}
-ref=${BENCH_REF-0de4ddd}
+ref=${BENCH_REF-a39aae0}
 listings=${BENCH_LISTINGS:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/dirweave-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -74,30 +77,40 @@ time_loop() {
 }
 run_cat() { cat "$1" >"$work/out.cat"; }
 run_prog() { "$prog" "$1" "$work/out.dw" 32 34 >/dev/null; }
+run_ref() { "$refprog" "$1" "$work/out.ref" 32 34 >/dev/null; }
 
-# Times cat and the program alternately; prints the median ratio and MB/s.
+# Times cat, the program and the reference program (if there is one) in
+# turns; prints the median ratio of each to cat, and MB/s.
 compare() {
   local name=$1 file=$2 reps=$3
-  local bytes cats=() progs=()
+  local bytes cats=() progs=() refs=()
   bytes=$(wc -c <"$file")
   run_cat "$file"
   run_prog "$file"
+  [ -z "$refprog" ] || run_ref "$file"
   for ((r = 0; r < runs; r++)); do
     cats+=("$(time_loop "$reps" run_cat "$file")")
     progs+=("$(time_loop "$reps" run_prog "$file")")
+    if [ -n "$refprog" ]; then
+      refs+=("$(time_loop "$reps" run_ref "$file")")
+    fi
   done
-  python3 - "$name" "$bytes" "$reps" "${cats[*]}" "${progs[*]}" <<'EOF'
+  python3 - "$name" "$bytes" "$reps" "$ref" "${cats[*]}" "${progs[*]}" \
+    "${refs[*]:-}" <<'EOF'
 import statistics, sys
-name, size, reps = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-cats = [float(x) for x in sys.argv[4].split()]
-progs = [float(x) for x in sys.argv[5].split()]
-ratio = statistics.median(p / c for p, c in zip(progs, cats))
+name, size, reps, ref = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+cats = [float(x) for x in sys.argv[5].split()]
+def line(who, times):
+    ratio = statistics.median(t / c for t, c in zip(times, cats))
+    s = statistics.median(times) / reps
+    return (f"{who}/cat median ratio {ratio:.2f} "
+            f"({s * 1e3:.3f} ms = {size / s / 1e6:.0f} MB/s)")
 cat_s = statistics.median(cats) / reps
-prog_s = statistics.median(progs) / reps
-print(f"   {name}: dirweave/cat median ratio {ratio:.2f}  "
-      f"(dirweave {prog_s * 1e3:.3f} ms = {size / prog_s / 1e6:.0f} MB/s, "
-      f"cat {cat_s * 1e3:.3f} ms = {size / cat_s / 1e6:.0f} MB/s, "
-      f"{len(cats)} timings of {reps} run(s))")
+print(f"   {name}: cat {cat_s * 1e3:.3f} ms = {size / cat_s / 1e6:.0f} MB/s, "
+      f"{len(cats)} timings of {reps} run(s)")
+print(f"      {line('dirweave', [float(x) for x in sys.argv[6].split()])}")
+if sys.argv[7].strip():
+    print(f"      {line(ref, [float(x) for x in sys.argv[7].split()])}")
 EOF
 }
 
@@ -191,15 +204,31 @@ if [ "$huge" != 0 ]; then
   rm -f "$work/huge.dir" "$work/out.dw"
 fi
 
-echo "== instructions per byte (callgrind, 5 MB)"
+echo "== instructions and mispredicted branches (valgrind, 5 MB)"
 if command -v valgrind >/dev/null; then
   bytes=$(wc -c <"$work/mid.dir")
-  ir=$(valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
-    "$prog" "$work/mid.dir" "$work/out.dw" 32 34 2>&1 >/dev/null |
-    sed -n 's/.*Collected : *\([0-9]*\).*/\1/p')
-  python3 -c "import sys; print(f'   {int(sys.argv[1]):,} instructions, '
-      f'{int(sys.argv[1]) / int(sys.argv[2]):.2f} per input byte')" \
-    "$ir" "$bytes"
+  lines=$(wc -l <"$work/mid.dir")
+  # Prints the instructions per input byte, with callgrind, and the
+  # conditional branches mispredicted per input line, with cachegrind's
+  # branch simulation, of the program $2 (named $1) on the 5 MB listing.
+  counts() {
+    local ir mispredicts
+    ir=$(valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+      "$2" "$work/mid.dir" "$work/out.vg" 32 34 2>&1 >/dev/null |
+      sed -n 's/.*Collected : *\([0-9]*\).*/\1/p')
+    mispredicts=$(valgrind --tool=cachegrind --cache-sim=no --branch-sim=yes \
+      --cachegrind-out-file="$work/cachegrind.out" \
+      "$2" "$work/mid.dir" "$work/out.vg" 32 34 2>&1 >/dev/null |
+      sed -n 's/.*Mispredicts: *\([0-9,]*\).*/\1/p' | head -1 | tr -d ,)
+    python3 -c "import sys; ir, mp, b, l = map(int, sys.argv[2:6]); print(
+        f'   {sys.argv[1]}: {ir:,} instructions, {ir / b:.2f} per input byte; '
+        f'{mp:,} mispredicted branches, {mp / l:.2f} per line')" \
+      "$1" "$ir" "$mispredicts" "$bytes" "$lines"
+  }
+  counts dirweave "$prog"
+  if [ -n "$refprog" ]; then
+    counts "$ref" "$refprog"
+  fi
 else
   echo "   valgrind not installed"
 fi
