@@ -78,6 +78,7 @@ std::size_t Tokenizer::convert(const char* data, std::size_t size,
               ? entry_line(p, p + kLineHead - 1, feed, end)
               : entry_line(p, p, classify::first_in(p, end, kLineEnd), end);
     } else {
+      assert(line_ == Line::kCopy);
       p = copy_line(p, end);
     }
   }
