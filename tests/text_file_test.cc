@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/doubles/memory_file.h"
+#include "tests/model/model.h"
 
 namespace dirweave {
 namespace {
@@ -115,25 +116,14 @@ TEST(TextReaderTest, DeliversTheTextWithDosConventionsRemoved) {
       {"short lines", "A\nB\r\nC\rD\r\n\r\nE", "A\nB\nCD\n\nE"},
   };
   for (const auto& c : cases) {
+    // The reference model reads the same text.
+    EXPECT_EQ(model::readable_text(model::kRules, c.data), c.text)
+        << "the model: " << c.name;
     for (const Way& way : ways_for(c.data)) {
       EXPECT_EQ(read_all(c.data, way), c.text) << c.name << ", "
                                                << describe(way);
     }
   }
-}
-
-// `data` with its carriage returns removed and cut at its first Ctrl-Z.
-std::string without_dos_conventions(const std::string& data) {
-  std::string text;
-  for (const char c : data) {
-    if (c == '\x1a') {
-      break;
-    }
-    if (c != '\r') {
-      text += c;
-    }
-  }
-  return text;
 }
 
 TEST(TextReaderTest, LongTextsWithCarriageReturnsEverywhere) {
@@ -172,7 +162,7 @@ TEST(TextReaderTest, LongTextsWithCarriageReturnsEverywhere) {
     for (const Way way : {Way{MemorySource::kNever, MemorySource::kNever, 4096},
                           Way{MemorySource::kNever, MemorySource::kNever, 100},
                           Way{1000, 777, 4096}, Way{64, 3, 4096}}) {
-      EXPECT_EQ(read_all(data, way), without_dos_conventions(data))
+      EXPECT_EQ(read_all(data, way), model::readable_text(model::kRules, data))
           << describe(way);
     }
   }
