@@ -195,7 +195,9 @@ inline std::string expected_output(const FixturePaths& paths,
 // ---------------------------------------------------------- the scripts
 
 // `bytes` as the text of a quoted CMake argument.  Only the bytes the
-// generated listings hold are taken: printable ASCII, tab, CR and LF.
+// generated listings hold are taken: printable ASCII, tab, CR and LF.  (A
+// ';' stays as it is: in a quoted argument it separates nothing, and "\;"
+// would stay two bytes.)
 inline std::string cmake_quoted(std::string_view bytes) {
   std::string text = "\"";
   for (const char c : bytes) {
@@ -203,7 +205,6 @@ inline std::string cmake_quoted(std::string_view bytes) {
       case '\\': text += "\\\\"; break;
       case '"': text += "\\\""; break;
       case '$': text += "\\$"; break;
-      case ';': text += "\\;"; break;
       case '\t': text += "\\t"; break;
       case '\r': text += "\\r"; break;
       case '\n': text += "\\n"; break;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 
 namespace dirweave {
@@ -43,6 +44,28 @@ TEST(EndToEndFixturesTest, EachIsTheModelsOutput) {
                   << "\n--- to write the fixtures again from the model: "
                      "cmake --build build --target fixtures";
   }
+}
+
+// A generated script writes back every byte it takes, in runs of one byte
+// and of equal lines too: the bytes a CMake string must escape, tabs, lone
+// CRs and LFs among them.
+TEST(EndToEndFixturesTest, AScriptWritesTheOutputItWasMadeFrom) {
+  std::string printable;
+  for (char c = ' '; c <= '~'; ++c) {
+    printable += c;
+  }
+  const std::string line = "a\tb$c;d\\e\"f${g}\r" + printable + "\r\n";
+  std::string output = line + std::string(100, '$') + "\n" + line + line +
+                       line + std::string(40, ';') + "\r\n\r\n\r\nlast";
+  const std::string work = std::string(DIRWEAVE_FIXTURE_WORK) + "/script";
+  const FixtureCase c = {"script", "listing.cmake", "listing.dir", 32, 34,
+                         "listing_expected.cmake", "listing.lng"};
+  ASSERT_EQ(std::system(("mkdir -p " + shell_quoted(work)).c_str()), 0);
+  write_file(work + "/listing_expected.cmake", fixture_file(c, output));
+  const FixturePaths paths = {work, DIRWEAVE_CMAKE_COMMAND, work};
+  EXPECT_EQ(run_script(paths, "listing_expected.cmake", work + "/out",
+                       "listing.lng"),
+            output);
 }
 
 }  // namespace
