@@ -188,7 +188,7 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
   // An entry line that leaves no room for a word: its space is in the last
   // column.
   const std::string full = word(room_after(kEntry + " "));  // (44)
-  // After the entry line "x" and the words "a", a word ending in the last
+  // After the entry line "x" and the word "a", a word ending in the last
   // column, and one a byte longer.
   const std::string after_a = word(room_after(kEntry + "x a "));  // (41)
   const std::string after_a_more = word(after_a.size() + 1);      // (42)
@@ -212,9 +212,9 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
     }
   }
   // Words of ten letters ("aaaaaaaaaa bbbbbbbbbb ...", the last may be
-  // shorter or longer): a fresh line from
-  // column 34 takes `ten4` but not " ee" after it, one from column 17 takes
-  // `ten5` but not " ffffffff" after it (43 and 54 bytes).
+  // shorter or longer): a fresh line from column 34 takes `ten4` but not
+  // " ee" after it, one from column 17 takes `ten5` but not " ffffffff"
+  // after it (43 and 54 bytes).
   const auto ten_letter_words = [](std::size_t size) {
     std::string words;
     for (std::size_t i = 0; i < size; ++i) {
