@@ -14,6 +14,7 @@
 //
 // Each listing is converted three times: without faults, with the read
 // failure and with the small output.  Any property that fails aborts.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,15 +25,15 @@
 
 #include "tests/doubles/memory_file.h"
 #include "run/run.h"
+#include "tests/model/model.h"
 
 namespace {
 
 using dirweave::ConvertResult;
 using dirweave::MemorySink;
 using dirweave::MemorySource;
-using dirweave::to_dos_line_ends;
-
-constexpr char kCtrlZ = 26;
+namespace model = dirweave::model;
+using model::kRules;
 
 void check(bool holds, const char* property) {
   if (!holds) {
@@ -56,146 +57,63 @@ Outcome convert(std::string_view listing, int mark_pos, int text_pos,
                                      text_pos);
 }
 
-// ------------------------------------------------------------ the model
-//
-// A plain, slow statement of the conversion rules, written apart from the
-// program's code, for the output to be compared against.
-
-// The text the program reads: up to the first Ctrl-Z, without CRs.
-std::string readable_text(std::string_view input) {
-  std::string text;
-  for (const char c : input) {
-    if (c == kCtrlZ) {
-      break;
-    }
-    if (c != '\r') {
-      text += c;
-    }
-  }
-  return text;
-}
-
-// The text's lines, each with its line feed (the last may have none).
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t lf = text.find('\n', start);
-    const std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
-    lines.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return lines;
-}
-
-bool model_entry_line(const std::string& line) {
-  if (line.size() < 29) {
-    return false;
-  }
-  const char first = line[0];
-  const bool name_start = (first >= 'A' && first <= 'Z') ||
-                          (first >= '0' && first <= '9') ||
-                          std::string_view("!$#@_-{}~%^()").find(first) !=
-                              std::string_view::npos;
-  return name_start && line[20] >= '0' && line[20] <= '9' &&
-         line[25] == '-' && line[28] == '-';
-}
-
-// The entry line without its trailing spaces and line feed.
-std::string trimmed(const std::string& line) {
-  std::size_t length = line.size();
-  while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\n')) {
-    --length;
-  }
-  return line.substr(0, length);
-}
-
-std::string model(const std::vector<std::string>& lines, std::size_t mark_pos,
-                  std::size_t text_pos) {
-  std::string out;
-  std::string entry;  // the pending long line, without its final line feed
-  bool pending = false;
-  std::size_t column = 0;  // where the next byte of `entry` goes
-  for (const std::string& line : lines) {
-    if (model_entry_line(line)) {
-      if (pending) {
-        out += to_dos_line_ends(entry + "\n");
-      }
-      entry = trimmed(line) + " ";
-      column = entry.size() + 1;
-      pending = true;
-    } else if (!pending) {
-      out += to_dos_line_ends(line);
-    } else {
-      bool at_start = true;
-      std::size_t i = 0;
-      while (i < line.size()) {
-        const char c = line[i];
-        if (c == '\n' || c == '|' || (c == ' ' && at_start)) {
-          ++i;
-          continue;
-        }
-        at_start = false;
-        std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\n') {
-          ++j;
-        }
-        if (j - i + column > 79) {
-          entry += "\n" + std::string(mark_pos - 1, ' ') + "|" +
-                   std::string(text_pos - mark_pos - 1, ' ');
-          column = text_pos;
-        }
-        entry += line.substr(i, j - i);
-        column += j - i;
-        i = j;
-        if (i < line.size() && line[i] == ' ') {
-          while (i < line.size() && line[i] == ' ') {
-            ++i;
-          }
-          entry += ' ';
-          ++column;
-        }
-      }
-      entry += ' ';
-      ++column;
-    }
-  }
-  if (pending) {
-    out += to_dos_line_ends(entry + "\n");
-  }
-  return out;
-}
-
 // ------------------------------------------------------------ properties
+//
+// What must hold for every output, stated line by line from the rules
+// (tests/model/rules.h), apart from the reference model that the output is
+// compared with last.
 
-// Lines end in CR LF only, and no Ctrl-Z is written.
+// Lines end as the rules write them, and nothing else is a line end: no
+// line end byte or removed byte (LF, CR) stands alone, and no end-of-text
+// byte (Ctrl-Z) is written.
 void check_line_ends(const std::string& output) {
-  for (std::size_t i = 0; i < output.size(); ++i) {
-    check(output[i] != kCtrlZ, "no Ctrl-Z in the output");
-    if (output[i] == '\r') {
-      check(i + 1 < output.size() && output[i + 1] == '\n',
-            "every CR is followed by LF");
+  const std::string_view line_end = kRules.written_line_end;
+  for (std::size_t i = 0; i < output.size();) {
+    if (output.compare(i, line_end.size(), line_end) == 0) {
+      i += line_end.size();
+      continue;
     }
-    if (output[i] == '\n') {
-      check(i > 0 && output[i - 1] == '\r', "every LF follows a CR");
-    }
+    const char c = output[i];
+    check(c != kRules.end_of_text, "no end-of-text byte in the output");
+    check(c != kRules.line_end && !model::is_one_of(c, kRules.removed),
+          "no line end byte outside a line end");
+    ++i;
   }
 }
 
-// The bytes without spaces, '|', CR and LF: the words and nothing else.
+// The bytes that the layout adds, moves or drops: separators, dropped
+// bytes, line ends, the gaps and ends the rules write, the indentation.
+bool layout_byte(char c) {
+  return c == kRules.line_end || c == kRules.mark ||
+         c == kRules.indent_fill || model::is_one_of(c, kRules.removed) ||
+         model::is_one_of(c, kRules.separators) ||
+         model::is_one_of(c, kRules.dropped_at_word_start) ||
+         model::is_one_of(c, kRules.written_line_end) ||
+         model::is_one_of(c, kRules.gap) ||
+         model::is_one_of(c, kRules.entry_end) ||
+         model::is_one_of(c, kRules.continuation_end) ||
+         model::is_one_of(c, kRules.entry_trimmed);
+}
+
+// The bytes without those of the layout: the words and nothing else.
 std::string words_only(std::string_view text) {
   std::string words;
   for (const char c : text) {
-    if (c != ' ' && c != '|' && c != '\r' && c != '\n') {
+    if (!layout_byte(c)) {
       words += c;
     }
   }
   return words;
 }
 
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 std::size_t word_length_at(const std::string& line, std::size_t index) {
   std::size_t end = index;
-  while (end < line.size() && line[end] != ' ') {
+  while (end < line.size() && !model::is_one_of(line[end], kRules.separators)) {
     ++end;
   }
   return end - index;
@@ -203,47 +121,56 @@ std::size_t word_length_at(const std::string& line, std::size_t index) {
 
 // The layout of the converted entries, stated line by line.
 void check_entries(const std::string& output, std::size_t header_size,
-                   const std::vector<std::string>& entry_lines,
-                   std::size_t mark_pos, std::size_t text_pos) {
-  const std::string indent = std::string(mark_pos - 1, ' ') + "|" +
-                             std::string(text_pos - mark_pos - 1, ' ');
+                   const std::vector<std::string>& entry_lines, int mark_pos,
+                   int text_pos) {
+  const std::string indent = model::indentation(kRules, mark_pos, text_pos);
+  const std::size_t text_index = static_cast<std::size_t>(text_pos) - 1;
+  const std::string_view line_end = kRules.written_line_end;
   std::size_t entries = 0;
-  std::size_t entry_length = 0;  // of the trimmed entry line now being laid
-  std::string previous;          // the physical line before, in this entry
+  std::string previous;  // the physical line before, in this entry
   std::size_t start = header_size;
   while (start < output.size()) {
-    const std::size_t end = output.find("\r\n", start);
-    check(end != std::string::npos, "an entry's lines end in CR LF");
+    const std::size_t end = output.find(line_end, start);
+    check(end != std::string::npos, "an entry's lines end with a line end");
     const std::string line = output.substr(start, end - start);
-    start = end + 2;
-    check(!line.empty() && line.back() == ' ',
-          "an entry's lines end with a space");
-    std::size_t free_from = 0;  // words from here on must end by column 78
-    if (model_entry_line(line)) {
+    start = end + line_end.size();
+    check(ends_with(line, kRules.gap) ||
+              ends_with(line, kRules.continuation_end) ||
+              ends_with(line, kRules.entry_end),
+          "an entry's lines end with a gap or the end of a line's text");
+    std::size_t free_from = 0;  // words from here on must end in time
+    if (model::is_entry_line(kRules, line)) {
       check(entries < entry_lines.size(), "one long line per entry");
-      const std::string entry = trimmed(entry_lines[entries]) + " ";
-      check(line.compare(0, entry.size(), entry) == 0,
-            "a long line starts with its trimmed entry line and a space");
+      const std::string entry =
+          model::trimmed_entry_line(kRules, entry_lines[entries]);
+      check(line.compare(0, entry.size(), entry) == 0 &&
+                line.compare(entry.size(), kRules.entry_end.size(),
+                             kRules.entry_end) == 0,
+            "a long line starts with its trimmed entry line and its end");
       ++entries;
-      entry_length = entry.size() - 1;
-      free_from = entry_length;
+      free_from = entry.size();
     } else {
       check(entries > 0, "nothing but entries after the first entry");
       check(line.compare(0, indent.size(), indent) == 0,
-            "further lines start with the indentation and the '|'");
+            "further lines start with the indentation and the mark");
       // The break was needed: the word that starts this line did not fit
-      // after the line before.  (It is empty when a space follows the
+      // after the line before, whose next byte would have been in column
+      // previous.size() + 1.  (It is empty when a separator follows the
       // indentation.)
-      const std::size_t first_word = word_length_at(line, text_pos - 1);
-      check(previous.size() + first_word >= 79, "no line is broken early");
-      free_from = text_pos - 1 + first_word;
+      const std::size_t first_word = word_length_at(line, text_index);
+      check(previous.size() + first_word > kRules.last_column,
+            "no line is broken early");
+      free_from = text_index + first_word;
     }
     // Only the entry line itself and the first word of a further line may
-    // reach beyond column 78.
+    // reach beyond the last column.
     for (std::size_t i = free_from; i < line.size(); ++i) {
-      if (line[i] != ' ' && (i == 0 || line[i - 1] == ' ')) {
-        check(i + word_length_at(line, i) <= 78,
-              "a word that is not the first of its line ends by column 78");
+      const bool word_start =
+          !model::is_one_of(line[i], kRules.separators) &&
+          (i == 0 || model::is_one_of(line[i - 1], kRules.separators));
+      if (word_start) {
+        check(i + word_length_at(line, i) <= kRules.last_column,
+              "a word that is not the first of its line ends in time");
       }
     }
     previous = line;
@@ -258,16 +185,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (size < 5) {
     return 0;
   }
-  const int mark_pos = 2 + data[0] % 32;
-  const int text_pos = mark_pos + 1 + data[1] % (34 - mark_pos);
+  const int mark_pos =
+      kRules.min_mark_pos + data[0] % (kRules.max_text_pos - kRules.min_mark_pos);
+  const int text_pos = mark_pos + 1 + data[1] % (kRules.max_text_pos - mark_pos);
   const std::size_t block = data[2] == 0 ? MemorySource::kNever : data[2];
   const std::string_view listing(reinterpret_cast<const char*>(data) + 5,
                                  size - 5);
   const std::size_t fail_after = data[3] * (listing.size() + 2) / 256;
   const bool close_fails = (data[4] & 0x80) != 0;
 
-  const std::string text = readable_text(listing);
-  const std::vector<std::string> lines = split_lines(text);
+  const std::string text = model::readable_text(kRules, listing);
+  const std::vector<std::string> lines = model::split_lines(kRules, text);
 
   // Without faults.
   const Outcome full =
@@ -282,27 +210,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string header;
   std::vector<std::string> entry_lines;
   for (const std::string& line : lines) {
-    if (model_entry_line(line)) {
+    if (model::is_entry_line(kRules, line)) {
       entry_lines.push_back(line);
     } else if (entry_lines.empty()) {
-      header += to_dos_line_ends(line);
+      header += model::written(kRules, line);
     }
   }
   check(output.compare(0, header.size(), header) == 0,
         "lines before the first entry are copied unchanged");
-  check_entries(output, header.size(), entry_lines,
-                static_cast<std::size_t>(mark_pos),
-                static_cast<std::size_t>(text_pos));
-  check(output == model(lines, static_cast<std::size_t>(mark_pos),
-                        static_cast<std::size_t>(text_pos)),
+  check_entries(output, header.size(), entry_lines, mark_pos, text_pos);
+  check(output == model::convert(kRules, listing, mark_pos, text_pos),
         "the output is what the conversion rules give");
 
   // A read failure: reported exactly when it comes before the end of the
-  // text (the first Ctrl-Z, or the end of the data), and what was written
-  // before it is the start of the full output.
-  const std::size_t text_end = listing.find(kCtrlZ) == std::string_view::npos
-                                   ? listing.size()
-                                   : listing.find(kCtrlZ);
+  // text (the first end-of-text byte, or the end of the data), and what was
+  // written before it is the start of the full output.
+  const std::size_t text_end = std::min(listing.find(kRules.end_of_text),
+                                        listing.size());
   const Outcome broken = convert(listing, mark_pos, text_pos, block,
                                  fail_after, MemorySource::kNever, false);
   check(broken.closed, "closing after a read failure works");

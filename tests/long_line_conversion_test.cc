@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/doubles/memory_file.h"
+#include "tests/model/model.h"
 #include "run/run.h"
 
 namespace dirweave {
@@ -16,9 +17,52 @@ using namespace std::string_literals;
 // The first 33 columns of an entry line: name, size ending in column 21,
 // date with its dashes in columns 26 and 29; the description starts in 34.
 const std::string kEntry = "FILE.ZIP          512  03-14-92  ";
-// A PCBoard continuation prefix, which is also the indentation of a broken
-// line with the '|' in column 32 and the text from column 34.
-const std::string kCont = std::string(31, ' ') + "| ";
+
+// The layout of the output comes from the rules (tests/model/rules.h), and
+// the input's continuation prefix is apart from it: the rows below hold
+// when a rule changes there, and are held to the model too.
+using model::kRules;
+
+// PCBoard's continuation prefix, as listings give it: the input's.
+const std::string kPrefix(kRules.continuation_prefix);
+
+// The start of a further physical line of an entry: the mark in column
+// mark_pos and the fill up to column text_pos, where its text starts.
+std::string indent(int mark_pos, int text_pos) {
+  std::string start(static_cast<std::size_t>(text_pos - 1), kRules.indent_fill);
+  start[static_cast<std::size_t>(mark_pos - 1)] = kRules.mark;
+  return start;
+}
+
+// The start of a further line with the mark in column 32 and the text from
+// column 34: the output's.
+const std::string kIndent = indent(32, 34);
+
+// The last column a word may end in.
+constexpr std::size_t kLast = kRules.last_column;
+
+// A word of `size` copies of `c`.
+std::string word(std::size_t size, char c = 'w') { return std::string(size, c); }
+
+// How many bytes a word may have and stay on a physical line that holds
+// `line` so far.
+std::size_t room_after(const std::string& line) { return kLast - line.size(); }
+
+// How many bytes a word may have on a fresh physical line, from text_pos.
+std::size_t fresh_room(int text_pos) {
+  return kLast + 1 - static_cast<std::size_t>(text_pos);
+}
+
+// How many words of `size` bytes, one space between each two, stay on a
+// line from `column`.
+std::size_t words_fitting(std::size_t column, std::size_t size) {
+  return (kLast + 2 - column) / (size + 1);
+}
+
+// An entry line that ends in `column` (its description all 'e').
+std::string entry_to(std::size_t column) {
+  return kEntry + word(column - kEntry.size(), 'e');
+}
 
 // Converts `listing` in memory with the given settings, in one read.
 std::string convert(const std::string& listing, int mark_pos, int text_pos) {
@@ -116,6 +160,11 @@ TEST(EntryLineTest, RecognisesTheColumnsOfAFileEntry) {
     padded.resize(c.line.size() + Tokenizer::kPadding);
     EXPECT_EQ(is_entry_line(padded.data(), c.line.size()), c.entry)
         << '"' << c.line << '"';
+    // The model takes the text's lines one by one.
+    const std::vector<std::string> lines = model::split_lines(kRules, c.line);
+    EXPECT_EQ(model::is_entry_line(kRules, lines.empty() ? "" : lines[0]),
+              c.entry)
+        << "the model: \"" << c.line << '"';
   }
 }
 
@@ -128,50 +177,90 @@ struct ConvertCase {
 };
 
 TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
-  const std::string w41(41, 'w');
-  const std::string w42(42, 'w');
-  const std::string w43(43, 'w');
-  const std::string w44(44, 'w');
-  const std::string w50(50, 'L');
-  const std::string w61(61, 'v');
-  const std::string dashes(40, '-');
+  // The widths that decide where lines break, from the last column a word
+  // may end in (78 now; the numbers in brackets are the sizes this gives).
+  // On a fresh line from column 34 a word may have `fresh` bytes.
+  const std::size_t fresh = fresh_room(34);  // (45)
+  const std::string too_long = word(fresh + 5, 'L');  // (50)
+  // After the entry line "x" (or "T"), one word that ends in the last
+  // column, and one a byte longer.
+  const std::string ends_last = word(room_after(kEntry + "x "));  // (43)
+  const std::string one_more = word(ends_last.size() + 1);         // (44)
+  // An entry line that leaves no room for a word: its space is in the last
+  // column.
+  const std::string full = word(room_after(kEntry + " "));  // (44)
+  // After the entry line "x" and the word "a", a word ending in the last
+  // column, and one a byte longer.
+  const std::string after_a = word(room_after(kEntry + "x a "));  // (41)
+  const std::string after_a_more = word(after_a.size() + 1);      // (42)
+  // Too long for a fresh line, and 64 bytes of text after "ab ".
+  const std::string too_long_v = word(fresh + 16, 'v');  // (61)
+  // A ruler one byte too long for the line that holds "Text" and two
+  // spaces.
+  const std::string dashes = word(room_after(kEntry + "Text  ") + 1, '-');
   const std::string huge(600, 'h');
-  // Six words of six letters and a seventh of three: 45 bytes, which end
-  // in column 78 when they start in column 34.
-  const std::string six6 = "cdefgh ijklmn opqrst uvwxyz abcdef ghijkl mno";
-  // Words of ten letters: four (43 bytes) and five (54 bytes), and the
-  // start of a broken line with the '|' in column 15 and text from 17.
-  const std::string ten4 = "aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd";
-  const std::string ten5 = ten4 + " eeeeeeeeee";
-  const std::string bar15 = std::string(14, ' ') + "| ";
-  // 600 words of four letters: the first fills the line after "T ", then
-  // nine to a line, from column 34 to 77 with a space in 78.
+  // Words of six letters (the last may be shorter or longer), the alphabet
+  // running on from 'c', that fill a fresh line from column 34 up to the
+  // last column ("cdefgh ijklmn opqrst uvwxyz abcdef ghijkl mno", 45
+  // bytes).
+  std::string six6;
+  for (char next = 'c'; six6.size() < fresh;) {
+    if (six6.size() % 7 == 6 && six6.size() + 1 < fresh) {
+      six6 += ' ';
+    } else {
+      six6 += next;
+      next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+    }
+  }
+  // Words of ten letters ("aaaaaaaaaa bbbbbbbbbb ...", the last may be
+  // shorter or longer): a fresh line from column 34 takes `ten4` but not
+  // " ee" after it, one from column 17 takes `ten5` but not " ffffffff"
+  // after it (43 and 54 bytes).
+  const auto ten_letter_words = [](std::size_t size) {
+    std::string words;
+    for (std::size_t i = 0; i < size; ++i) {
+      words += i % 11 == 10 && i + 1 < size ? ' '
+                                            : static_cast<char>('a' + i / 11);
+    }
+    return words;
+  };
+  const std::string ten4 = ten_letter_words(fresh - 2);
+  const std::string ten5 = ten_letter_words(fresh_room(17) - 8);
+  const std::string indent15 = indent(15, 17);
+  // 600 words of four letters: as many as fit after "T " stay on the first
+  // line (8), then as many to a line as fit from column 34 (9, ending in
+  // column 77 with a space in 78).
+  const std::size_t first_line = words_fitting(kEntry.size() + 3, 4);
+  const std::size_t per_line = words_fitting(34, 4);
   std::string words600;
   std::string wrapped600;
-  for (int i = 0; i < 600; ++i) {
+  for (std::size_t i = 0; i < 600; ++i) {
     const std::string word = "w" + std::to_string(100 + i % 900);
     words600 += (i > 0 ? " " : "") + word;
-    if (i < 8) {
+    if (i < first_line) {
       wrapped600 += (i > 0 ? " " : "") + word;
     } else {
-      wrapped600 += ((i - 8) % 9 == 0 ? " \n" + kCont : " ") + word;
+      wrapped600 +=
+          ((i - first_line) % per_line == 0 ? " \n" + kIndent : " ") + word;
     }
   }
   const std::vector<ConvertCase> cases = {
+      // (The break is worked out for the last column 78.)
       {"the example listing",
        "DOSUTIL.ZIP       512  03-14-92  Handy DOS utilities for the busy\r\n" +
-           kCont + "sysop: file finder, disk cleaner and a\r\n" + kCont +
+           kPrefix + "sysop: file finder, disk cleaner and a\r\n" + kPrefix +
            "tiny editor.\r\nGAME1.ARJ         230  11-02-92  Space game\r\n",
        "DOSUTIL.ZIP       512  03-14-92  Handy DOS utilities for the busy "
        "sysop: file \n" +
-           kCont + "finder, disk cleaner and a tiny editor. \n" +
+           kIndent + "finder, disk cleaner and a tiny editor. \n" +
            "GAME1.ARJ         230  11-02-92  Space game \n"},
       {"the example listing with other columns",
        "DOSUTIL.ZIP       512  03-14-92  Handy DOS utilities for the busy\n" +
-           kCont + "sysop: file finder, disk cleaner and a\n" + kCont +
+           kPrefix + "sysop: file finder, disk cleaner and a\n" + kPrefix +
            "tiny editor.\n",
        "DOSUTIL.ZIP       512  03-14-92  Handy DOS utilities for the busy "
-       "sysop: file \n    |    finder, disk cleaner and a tiny editor. \n",
+       "sysop: file \n" +
+           indent(5, 10) + "finder, disk cleaner and a tiny editor. \n",
        5, 10},
       {"entry alone is trimmed", kEntry + "Text   \n", kEntry + "Text \n"},
       {"entry without a line end", kEntry + "Text  ", kEntry + "Text \n"},
@@ -186,61 +275,66 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
       {"no final line feed on a copied line", "Header", "Header"},
       {"blank lines and rulers become description",
        kEntry + "Text\n\n" + dashes + "\n",
-       kEntry + "Text  \n" + kCont + dashes + " \n"},
-      {"a word ending in column 78 stays", kEntry + "x\n" + kCont + w43 + "\n",
-       kEntry + "x " + w43 + " \n"},
-      {"one character more moves it", kEntry + "x\n" + kCont + w44 + "\n",
-       kEntry + "x \n" + kCont + w44 + " \n"},
-      {"narrowest indentation", kEntry + w44 + "\n" + kCont + "ab\n",
-       kEntry + w44 + " \n |ab \n", 2, 3},
-      {"no space between mark and text", kEntry + w44 + "\n" + kCont + "ab\n",
-       kEntry + w44 + " \n" + std::string(32, ' ') + "|ab \n", 33, 34},
+       kEntry + "Text  \n" + kIndent + dashes + " \n"},
+      {"a word ending in the last column stays",
+       kEntry + "x\n" + kPrefix + ends_last + "\n",
+       kEntry + "x " + ends_last + " \n"},
+      {"one character more moves it", kEntry + "x\n" + kPrefix + one_more + "\n",
+       kEntry + "x \n" + kIndent + one_more + " \n"},
+      {"narrowest indentation", kEntry + full + "\n" + kPrefix + "ab\n",
+       kEntry + full + " \n" + indent(2, 3) + "ab \n", 2, 3},
+      {"no space between mark and text",
+       kEntry + full + "\n" + kPrefix + "ab\n",
+       kEntry + full + " \n" + indent(33, 34) + "ab \n", 33, 34},
       {"prefixes of other lengths",
        kEntry + "T\n" + std::string(19, ' ') + "| ab\n" +
            std::string(55, ' ') + "| cd\n" + std::string(100, ' ') + "ef\n",
        kEntry + "T ab cd ef \n"},
       {"runs of spaces become one, trailing spaces leave two",
-       kEntry + "T\n" + kCont + "a   b   \n", kEntry + "T a b  \n"},
+       kEntry + "T\n" + kPrefix + "a   b   \n", kEntry + "T a b  \n"},
       {"a bar between spaces leaves two spaces",
-       kEntry + "T\n" + kCont + "a | b\n", kEntry + "T a  b \n"},
+       kEntry + "T\n" + kPrefix + "a | b\n", kEntry + "T a  b \n"},
+      // (40 bytes of text before " | b", whose b then ends in the last
+      // column.)
       {"the same after 40 bytes of text",
-       kEntry + "T\n" + kCont + std::string(40, 'w') + " | b\n",
-       kEntry + "T " + std::string(40, 'w') + "  b \n"},
-      {"a bar inside a word stays", kEntry + "T\n" + kCont + "x|y ||z\n",
+       kEntry + "T\n" + kPrefix + word(room_after(kEntry + "T ") - 3) +
+           " | b\n",
+       kEntry + "T " + word(room_after(kEntry + "T ") - 3) + "  b \n"},
+      {"a bar inside a word stays", kEntry + "T\n" + kPrefix + "x|y ||z\n",
        kEntry + "T x|y z \n"},
       {"a line of spaces and bars adds one space",
        kEntry + "T\n   |  | \n|\n", kEntry + "T   \n"},
-      {"an entry line longer than 79 columns is never wrapped",
-       kEntry + w50 + "\n" + kCont + "ab\n",
-       kEntry + w50 + " \n" + kCont + "ab \n"},
-      {"an empty line past column 79 adds a space and no break",
-       kEntry + w50 + "\n\n", kEntry + w50 + "  \n"},
-      {"a word too long for a fresh line runs past column 79",
-       kEntry + "T\n" + kCont + w50 + " " + w50 + " | next\n",
-       kEntry + "T \n" + kCont + w50 + " \n" + kCont + w50 + " \n" + kCont +
-           " next \n"},
+      {"an entry line longer than the last column is never wrapped",
+       kEntry + too_long + "\n" + kPrefix + "ab\n",
+       kEntry + too_long + " \n" + kIndent + "ab \n"},
+      {"an empty line past the last column adds a space and no break",
+       kEntry + too_long + "\n\n", kEntry + too_long + "  \n"},
+      {"a word too long for a fresh line runs past the last column",
+       kEntry + "T\n" + kPrefix + too_long + " " + too_long + " | next\n",
+       kEntry + "T \n" + kIndent + too_long + " \n" + kIndent + too_long +
+           " \n" + kIndent + " next \n"},
       // A word written whole on its line, whatever pieces it comes in,
       // keeps its '|' and ends there; the next line's word breaks again.
       {"a word too long for a fresh line, with a bar in it, ends its line",
-       kEntry + "T\n" + kCont + std::string(45, 'a') + "|bb\n" + kCont +
+       kEntry + "T\n" + kPrefix + word(fresh, 'a') + "|bb\n" + kPrefix +
            "next\n",
-       kEntry + "T \n" + kCont + std::string(45, 'a') + "|bb \n" + kCont +
+       kEntry + "T \n" + kIndent + word(fresh, 'a') + "|bb \n" + kIndent +
            "next \n"},
       {"tab, NUL and high bytes are word characters",
-       kEntry + "T\n" + kCont + "a\tb c\0d \xb0\xdb\n"s,
+       kEntry + "T\n" + kPrefix + "a\tb c\0d \xb0\xdb\n"s,
        kEntry + "T a\tb c\0d \xb0\xdb \n"s},
       {"a long continuation line is not split",
-       kEntry + "T\n" + kCont + "ab " + huge + " cd\n",
-       kEntry + "T ab \n" + kCont + huge + " \n" + kCont + "cd \n"},
+       kEntry + "T\n" + kPrefix + "ab " + huge + " cd\n",
+       kEntry + "T ab \n" + kIndent + huge + " \n" + kIndent + "cd \n"},
       {"a 64-byte text whose last word is too long for a fresh line",
-       kEntry + "T\n" + kCont + "ab " + w61 + "\n",
-       kEntry + "T ab \n" + kCont + w61 + " \n"},
+       kEntry + "T\n" + kPrefix + "ab " + too_long_v + "\n",
+       kEntry + "T ab \n" + kIndent + too_long_v + " \n"},
       {"the same with no space between mark and text",
-       kEntry + "T\n" + kCont + "ab " + w61 + "\n",
-       kEntry + "T ab \n" + std::string(32, ' ') + "|" + w61 + " \n", 33, 34},
+       kEntry + "T\n" + kPrefix + "ab " + too_long_v + "\n",
+       kEntry + "T ab \n" + indent(33, 34) + too_long_v + " \n", 33, 34},
       {"a 65-byte text wraps the same way",
-       kEntry + "T\n" + kCont + "abc " + w61 + "\n",
-       kEntry + "T abc \n" + kCont + w61 + " \n"},
+       kEntry + "T\n" + kPrefix + "abc " + too_long_v + "\n",
+       kEntry + "T abc \n" + kIndent + too_long_v + " \n"},
       {"Ctrl-Z ends the listing", kEntry + "T\n\x1a" + kEntry + "U\n",
        kEntry + "T \n"},
       {"an entry line ending in many spaces",
@@ -250,83 +344,99 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
       {"spaces inside an entry line stay",
        kEntry + "a" + std::string(40, ' ') + "b  \n", kEntry + "a" +
            std::string(40, ' ') + "b \n"},
+      // (The entry line ends in column 73: "ab" ends in 76, and the first
+      // word after it does not fit.)
       {"a 48-byte text that breaks after a short first word",
-       kEntry + std::string(40, 'e') + "\n" + kCont + "ab " + six6 + "\n",
-       kEntry + std::string(40, 'e') + " ab \n" + kCont + six6 + " \n"},
-      {"a word ending in column 78 and a space before the line end",
-       kEntry + "x\n" + kCont + w43 + " \n", kEntry + "x " + w43 + "  \n"},
+       entry_to(kLast - 5) + "\n" + kPrefix + "ab " + six6 + "\n",
+       entry_to(kLast - 5) + " ab \n" + kIndent + six6 + " \n"},
+      {"a word ending in the last column and a space before the line end",
+       kEntry + "x\n" + kPrefix + ends_last + " \n",
+       kEntry + "x " + ends_last + "  \n"},
+      // (The entry line ends in column 69: "abcd" ends in 74.)
       {"a 57-byte text that breaks after its first word and again",
-       kEntry + std::string(36, 'e') + "\n" + kCont + "abcd " + w50 + " z\n",
-       kEntry + std::string(36, 'e') + " abcd \n" + kCont + w50 + " \n" +
-           kCont + "z \n"},
-      {"runs of spaces, then a word ending in column 78",
-       kEntry + "x\n" + kCont + "a  b\n" + kCont + std::string(39, 'w') + "\n",
-       kEntry + "x a b " + std::string(39, 'w') + " \n"},
+       entry_to(kLast - 9) + "\n" + kPrefix + "abcd " + too_long + " z\n",
+       entry_to(kLast - 9) + " abcd \n" + kIndent + too_long + " \n" +
+           kIndent + "z \n"},
+      {"runs of spaces, then a word ending in the last column",
+       kEntry + "x\n" + kPrefix + "a  b\n" + kPrefix +
+           word(room_after(kEntry + "x a b ")) + "\n",
+       kEntry + "x a b " + word(room_after(kEntry + "x a b ")) + " \n"},
       {"runs of spaces, then a word one byte too long",
-       kEntry + "x\n" + kCont + "a  b\n" + kCont + "cc   " +
-           std::string(37, 'w') + "\n",
-       kEntry + "x a b cc \n" + kCont + std::string(37, 'w') + " \n"},
+       kEntry + "x\n" + kPrefix + "a  b\n" + kPrefix + "cc   " +
+           word(room_after(kEntry + "x a b cc ") + 1) + "\n",
+       kEntry + "x a b cc \n" + kIndent +
+           word(room_after(kEntry + "x a b cc ") + 1) + " \n"},
+      // (The entry line ends in column 69: "ef" ends in the last column.)
       {"runs of spaces, and a break inside the run after them",
-       kEntry + std::string(36, 'e') + "\n" + kCont + "ab  cd ef gh\n",
-       kEntry + std::string(36, 'e') + " ab cd ef \n" + kCont + "gh \n"},
+       entry_to(kLast - 9) + "\n" + kPrefix + "ab  cd ef gh\n",
+       entry_to(kLast - 9) + " ab cd ef \n" + kIndent + "gh \n"},
       {"runs of spaces, and then a word too long for a fresh line",
-       kEntry + "T\n" + kCont + "ab  cd " + w50 + "\n",
-       kEntry + "T ab cd \n" + kCont + w50 + " \n"},
+       kEntry + "T\n" + kPrefix + "ab  cd " + too_long + "\n",
+       kEntry + "T ab cd \n" + kIndent + too_long + " \n"},
       {"a line of 600 words wraps line after line",
-       kEntry + "T\n" + kCont + words600 + "\n",
+       kEntry + "T\n" + kPrefix + words600 + "\n",
        kEntry + "T " + wrapped600 + " \n"},
       {"an entry of one line without a line end", kEntry + "T",
        kEntry + "T \n"},
       {"a last continuation line without a line end",
-       kEntry + "T\n" + kCont + "ab  cd", kEntry + "T ab cd \n"},
+       kEntry + "T\n" + kPrefix + "ab  cd", kEntry + "T ab cd \n"},
       {"lone carriage returns inside words and heads",
-       "FILE.ZIP   \r       512  03-14-92  T\r\n" + kCont + "a\rb c\r\r\n",
+       "FILE.ZIP   \r       512  03-14-92  T\r\n" + kPrefix + "a\rb c\r\r\n",
        kEntry + "T ab c \n"},
       {"runs of 17 and 40 spaces between words become one",
-       kEntry + "T\n" + kCont + "ab" + std::string(17, ' ') + "cd" +
+       kEntry + "T\n" + kPrefix + "ab" + std::string(17, ' ') + "cd" +
            std::string(40, ' ') + "ef\n",
        kEntry + "T ab cd ef \n"},
-      {"a run of 20 spaces, then a word ending in column 78",
-       kEntry + "x\n" + kCont + "a" + std::string(20, ' ') + w41 + "\n",
-       kEntry + "x a " + w41 + " \n"},
+      {"a run of 20 spaces, then a word ending in the last column",
+       kEntry + "x\n" + kPrefix + "a" + std::string(20, ' ') + after_a + "\n",
+       kEntry + "x a " + after_a + " \n"},
       {"a run of 20 spaces, then a word one byte too long",
-       kEntry + "x\n" + kCont + "a" + std::string(20, ' ') + w42 + "\n",
-       kEntry + "x a \n" + kCont + w42 + " \n"},
+       kEntry + "x\n" + kPrefix + "a" + std::string(20, ' ') + after_a_more +
+           "\n",
+       kEntry + "x a \n" + kIndent + after_a_more + " \n"},
       {"a bar followed by a run of spaces leaves two spaces",
-       kEntry + "T\n" + kCont + "a |  b |" + std::string(20, ' ') + "c\n",
+       kEntry + "T\n" + kPrefix + "a |  b |" + std::string(20, ' ') + "c\n",
        kEntry + "T a  b  c \n"},
-      // After "T " + w42 + " " the '|' leaves the column at 79, where an
-      // empty word still fits; one byte more and it breaks the line.
-      {"the space after a bar in column 79 stays on the line",
-       kEntry + "T\n" + kCont + w42 + " | b\n",
-       kEntry + "T " + w42 + "  \n" + kCont + "b \n"},
-      {"the space after a bar in column 80 breaks the line",
-       kEntry + "T\n" + kCont + w43 + " | b\n",
-       kEntry + "T " + w43 + " \n" + kCont + " b \n"},
+      // After "T ", a word and its space ending in the last column, the '|'
+      // leaves the column one past it, where an empty word still fits; one
+      // byte more and it breaks the line.
+      {"the space after a bar one column past the last stays on the line",
+       kEntry + "T\n" + kPrefix + word(room_after(kEntry + "T ") - 1) +
+           " | b\n",
+       kEntry + "T " + word(room_after(kEntry + "T ") - 1) + "  \n" +
+           kIndent + "b \n"},
+      {"the space after a bar two columns past the last breaks the line",
+       kEntry + "T\n" + kPrefix + word(room_after(kEntry + "T ")) + " | b\n",
+       kEntry + "T " + word(room_after(kEntry + "T ")) + " \n" + kIndent +
+           " b \n"},
       {"Ctrl-Z inside a header line ends the listing there",
        "Top\nHe\x1a" "d more\n" + kEntry + "T\n", "Top\nHe"},
       {"a last line without a line end, ending in a word too long for a "
        "fresh line",
-       kEntry + "T\n" + kCont + "ab " + w50, kEntry + "T ab \n" + kCont +
-           w50 + " \n"},
+       kEntry + "T\n" + kPrefix + "ab " + too_long,
+       kEntry + "T ab \n" + kIndent + too_long + " \n"},
       {"a last line without a line end, ending in a space",
-       kEntry + "T\n" + kCont + "ab ", kEntry + "T ab  \n"},
+       kEntry + "T\n" + kPrefix + "ab ", kEntry + "T ab  \n"},
       // Lines that start in column 70 or 71 with a first word too long to
       // stay there, and too long as a whole for a fresh line: they break
       // before their first word and again before their last.
       {"a 46-byte line from column 70 that fits no fresh line",
-       kEntry + std::string(35, 'e') + "\n" + kCont + ten4 + " ee\n",
-       kEntry + std::string(35, 'e') + " \n" + kCont + ten4 + " \n" + kCont +
+       entry_to(kLast - 10) + "\n" + kPrefix + ten4 + " ee\n",
+       entry_to(kLast - 10) + " \n" + kIndent + ten4 + " \n" + kIndent +
            "ee \n"},
       {"a 63-byte line from column 71 that fits no fresh line from column 17",
-       kEntry + std::string(36, 'e') + "\n" + kCont + ten5 + " ffffffff\n",
-       kEntry + std::string(36, 'e') + " \n" + bar15 + ten5 + " \n" + bar15 +
+       entry_to(kLast - 9) + "\n" + kPrefix + ten5 + " ffffffff\n",
+       entry_to(kLast - 9) + " \n" + indent15 + ten5 + " \n" + indent15 +
            "ffffffff \n",
        15, 17},
   };
   for (const ConvertCase& c : cases) {
-    expect_conversion(c.input, c.mark_pos, c.text_pos,
-                      to_dos_line_ends(c.output), c.name);
+    const std::string expected = to_dos_line_ends(c.output);
+    // The model is held to the rows, and the program to both.
+    EXPECT_EQ(model::convert(kRules, c.input, c.mark_pos, c.text_pos),
+              expected)
+        << "the model: " << c.name;
+    expect_conversion(c.input, c.mark_pos, c.text_pos, expected, c.name);
   }
 }
 
@@ -335,32 +445,34 @@ TEST(LongLineConversionTest, LargeEntryConvertsWhole) {
   std::string expected_text = kEntry + "Start ";
   for (int i = 0; i < 5000; ++i) {
     const std::string word = "word" + std::to_string(i);
-    input += kCont + word + "\n";
+    input += kPrefix + word + "\n";
     expected_text += word + " ";
   }
   const std::string output = convert(input, 32, 34);
-  // Every physical line stays within column 79 and carries the '|' prefix
-  // after the first; without the prefixes, the text is the whole entry.
+  // Every physical line is filled no further than the column after the
+  // last and carries the indentation after the first; without the
+  // indentation, the text is the whole entry.
   std::string text;
   for (std::size_t start = 0; start < output.size();) {
     const std::size_t end = output.find("\r\n", start);
     ASSERT_NE(end, std::string::npos);
     std::string line = output.substr(start, end - start);
-    EXPECT_LE(line.size(), 79u);
+    EXPECT_LE(line.size(), kLast + 1);
     if (start > 0) {
-      ASSERT_EQ(line.compare(0, kCont.size(), kCont), 0) << line;
-      line.erase(0, kCont.size());
+      ASSERT_EQ(line.compare(0, kIndent.size(), kIndent), 0) << line;
+      line.erase(0, kIndent.size());
     }
     text += line;
     start = end + 2;
   }
   EXPECT_EQ(text, expected_text);
+  EXPECT_EQ(output, model::convert(kRules, input, 32, 34));
 }
 
 TEST(ConvertListingTest, ReadErrorKeepsWhatWasConverted) {
   // The output ends inside the entry being read: its entry line is written,
   // the word whose end was never read is not.
-  const std::string listing = "Head\n" + kEntry + "T\n" + kCont + "more\n";
+  const std::string listing = "Head\n" + kEntry + "T\n" + kPrefix + "more\n";
   MemorySource source(listing, 4, listing.size() - 2);
   MemorySink sink;
   MemoryBuffers buffers;
@@ -375,7 +487,7 @@ TEST(ConvertListingTest, ReadErrorKeepsWhatWasConverted) {
 // conversion.  A failure right at the end of the data counts too: the
 // program cannot tell that nothing more was to come.
 TEST(ConvertListingTest, ReadFailureAtAnyOffsetIsReported) {
-  const std::string listing = "Head\r\n" + kEntry + "T\r\n" + kCont +
+  const std::string listing = "Head\r\n" + kEntry + "T\r\n" + kPrefix +
                               "more words\r\n" + kEntry + "U\r\nlast";
   const std::string full = convert(listing, 32, 34);
   for (const std::size_t block : {std::size_t{1}, std::size_t{5},
@@ -400,7 +512,7 @@ TEST(ConvertListingTest, ReadFailureAtAnyOffsetIsReported) {
 // less, never ends in success.
 TEST(ConvertListingTest, ShortWriteAtAnyOffsetIsReported) {
   const std::string listing =
-      "Head\r\n" + kEntry + "T\r\n" + kCont + "more words\r\n";
+      "Head\r\n" + kEntry + "T\r\n" + kPrefix + "more words\r\n";
   const std::string full = convert(listing, 32, 34);
   for (std::size_t room = 0; room <= full.size(); ++room) {
     MemorySource source(listing);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/doubles/memory_file.h"
+#include "tests/model/model.h"
 
 namespace dirweave {
 namespace {
@@ -139,6 +140,9 @@ TEST(TextReaderTest, DeliversTheTextWithDosConventionsRemoved) {
       {"short lines", "A\nB\r\nC\rD\r\n\r\nE", "A\nB\nCD\n\nE"},
   };
   for (const auto& c : cases) {
+    // The reference model reads the same text.
+    EXPECT_EQ(model::readable_text(model::kRules, c.data), c.text)
+        << "the model: " << c.name;
     for (const Way& way : ways_for(c.data)) {
       for (const Keep keep :
            {Keep::kNothing, Keep::kLastLine, Keep::kSome, Keep::kAll}) {
@@ -148,20 +152,6 @@ TEST(TextReaderTest, DeliversTheTextWithDosConventionsRemoved) {
       }
     }
   }
-}
-
-// `data` with its carriage returns removed and cut at its first Ctrl-Z.
-std::string without_dos_conventions(const std::string& data) {
-  std::string text;
-  for (const char c : data) {
-    if (c == '\x1a') {
-      break;
-    }
-    if (c != '\r') {
-      text += c;
-    }
-  }
-  return text;
 }
 
 TEST(TextReaderTest, LongTextsWithCarriageReturnsEverywhere) {
@@ -201,7 +191,8 @@ TEST(TextReaderTest, LongTextsWithCarriageReturnsEverywhere) {
                           Way{MemorySource::kNever, MemorySource::kNever, 100},
                           Way{1000, 777, 4096}, Way{64, 3, 4096}}) {
       for (const Keep keep : {Keep::kNothing, Keep::kLastLine}) {
-        EXPECT_EQ(read_all(data, way, keep), without_dos_conventions(data))
+        EXPECT_EQ(read_all(data, way, keep),
+                  model::readable_text(model::kRules, data))
             << describe(way);
       }
     }

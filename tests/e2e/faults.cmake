@@ -6,22 +6,22 @@ set(converted STATUS 0 STDOUT start.txt finished.txt)
 
 # Lines of megabytes: a header line copied whole, an entry line never
 # wrapped, a word written whole on a line of its own, and a line of words
-# wrapped into 75000 lines.  Generated at test time.
+# wrapped into 75000 lines.  Generated at test time, the input and its
+# expected output (written from the reference model of the tests).
 dirweave_e2e(lines_of_megabytes ${converted}
-  SETUP generate:long_lines.cmake
+  SETUP generate:long_lines.cmake generate:long_lines_expected.cmake
   FILES out.lng=@WORK@/longline.lng
   ARGS longline.dir out.lng 32 34)
 
 # One entry of 10000 continuation lines, CR LF and LF mixed, is one long
 # line; its further lines end exactly in column 79.
 dirweave_e2e(entry_of_ten_thousand_lines ${converted}
-  SETUP generate:many_lines.cmake
+  SETUP generate:many_lines.cmake generate:many_lines_expected.cmake
   FILES out.lng=@WORK@/manyline.lng
   ARGS manyline.dir out.lng 5 10)
 
 # Random bytes (all but Ctrl-Z: NUL, lone CRs, high bytes, lines with and
-# without line ends) with random entry lines among them.  The expected
-# output was checked against the fuzz target's model and properties.
+# without line ends) with random entry lines among them.
 dirweave_e2e(random_bytes ${converted}
   SETUP copy:random.dir:in.dir
   FILES out.lng=random_20_30.lng in.dir=random.dir
