@@ -8,9 +8,10 @@
 //   cmake --build build --target fixtures
 //
 // writes the end-to-end fixtures again from the model; commit the lot.  The
-// program states the same rules in its own code (the last column in
-// LongLineConversion::kLastColumn, the mark in the indentation that
-// LongLineConversion lays out): the two are changed together.
+// program states the same rules in its own code, each once: the byte
+// classes in convert/tokenizer.h, the layout (the last column, the mark,
+// how a gap and a line's end are written) in convert/layout.h, the
+// reader's bytes in io/text_file.cc.  The two are changed together.
 //
 // Columns are 1-based; every byte, a tab included, takes one column.
 #ifndef DIRWEAVE_TESTS_MODEL_RULES_H_

@@ -176,7 +176,7 @@ struct ConvertCase {
   int text_pos = 34;
 };
 
-TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
+TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
   // The widths that decide where lines break, from the last column a word
   // may end in (78 now; the numbers in brackets are the sizes this gives).
   // On a fresh line from column 34 a word may have `fresh` bytes.
@@ -440,7 +440,7 @@ TEST(LongLineConversionTest, ReWrapsEntriesIntoLongLines) {
   }
 }
 
-TEST(LongLineConversionTest, LargeEntryConvertsWhole) {
+TEST(ConversionTest, LargeEntryConvertsWhole) {
   std::string input = kEntry + "Start\n";
   std::string expected_text = kEntry + "Start ";
   for (int i = 0; i < 5000; ++i) {
