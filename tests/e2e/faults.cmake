@@ -43,9 +43,10 @@ endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   # An input that never ends, a line of NUL bytes with no line end, is
   # converted in the same memory until the output can take no more (here a
-  # file size limit of a few megabytes): that write error is reported.
+  # file size limit of a few megabytes): that write error is reported, and
+  # what was written is removed.
   dirweave_e2e(input_without_end STATUS 1 STDOUT start.txt
-    STDERR cant_write_output.txt LEAVES out.lng
+    STDERR cant_write_output.txt ABSENT out.lng
     WRAPPER sh -c "ulimit -f 4096 && exec \"$0\" \"$@\""
     ARGS /dev/zero out.lng 32 34)
 
