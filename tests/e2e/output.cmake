@@ -1,0 +1,181 @@
+# End-to-end tests of how the output is written: a converted listing takes
+# the output's place only once it is written whole, and after a failure or
+# an interrupt the output's name holds what it held before the run, or
+# nothing, with nothing left beside it (run_case.cmake fails a case that
+# leaves a name it does not expect).  Included by CMakeLists.txt, whose
+# dirweave_e2e() they use.  The old output in these cases is board.lng, a
+# listing longer than the new one.
+set(converted STATUS 0 STDOUT start.txt finished.txt)
+set(in copy:example.dir:in.dir)
+set(old copy:board.lng:out.lng)
+
+# An output longer than the new listing keeps none of its old bytes.
+dirweave_e2e(output_longer_replaced ${converted} SETUP ${in} ${old}
+  FILES out.lng=example.lng ARGS in.dir out.lng 32 34)
+
+if(UNIX AND NOT CMAKE_CROSSCOMPILING)
+  # A symbolic link stays a link, and the file it leads to is written: one
+  # there already, one not made yet, and one through a chain of links, each
+  # leading on from the folder it is in.
+  dirweave_e2e(output_through_symbolic_link ${converted}
+    SETUP ${in} copy:board.lng:target.lng symlink:target.lng:out.lng
+    FILES target.lng=example.lng ARGS in.dir out.lng 32 34)
+  dirweave_e2e(output_through_dangling_link ${converted}
+    SETUP ${in} symlink:target.lng:out.lng
+    FILES target.lng=example.lng ARGS in.dir out.lng 32 34)
+  dirweave_e2e(output_through_chain_of_links ${converted}
+    SETUP ${in} mkdir:sub mkdir:real symlink:next.lng:sub/out.lng
+      symlink:../real/target.lng:sub/next.lng
+    FILES real/target.lng=example.lng ARGS in.dir sub/out.lng 32 34)
+  dirweave_e2e(output_link_loop STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt
+    SETUP ${in} symlink:b.lng:a.lng symlink:a.lng:b.lng
+    ARGS in.dir a.lng 32 34)
+  # The new listing is a new file: another hard link to the old output
+  # keeps the old listing.
+  dirweave_e2e(output_with_hard_link ${converted}
+    SETUP ${in} ${old} hardlink:out.lng:other.lng
+    FILES out.lng=example.lng other.lng=board.lng
+    ARGS in.dir out.lng 32 34)
+  # A FIFO is written directly, never replaced.
+  set(around sh ${CMAKE_CURRENT_SOURCE_DIR}/around.sh)
+  dirweave_e2e(output_is_a_fifo ${converted} SETUP ${in}
+    FILES got=example.lng LEAVES out.fifo
+    WRAPPER ${around} "mkfifo out.fifo && { cat out.fifo >got & }" "wait"
+    ARGS in.dir out.fifo 32 34)
+  # Standard input closed: the null device takes its place, and standard
+  # output is still the console.
+  dirweave_e2e(standard_input_closed ${converted} SETUP ${in}
+    FILES out.lng=example.lng
+    WRAPPER sh -c "exec \"$0\" \"$@\" <&-"
+    ARGS in.dir out.lng 32 34)
+endif()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+  # A file the program was started with open, reached by a path to the
+  # descriptor (as /dev/stdout with "> captured"), is the one the shell
+  # made: written where it is, so another hard link to it sees the listing.
+  foreach(case
+      "standard_output:/dev/stdout:>"
+      "descriptor_5:/proc/self/fd/5:5>")
+    string(REPLACE ":" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 path)
+    list(GET parts 2 redirection)
+    # (No console message lands in the listing.)
+    set(console "")
+    if(NOT path STREQUAL "/dev/stdout")
+      set(console start.txt finished.txt)
+    endif()
+    dirweave_e2e(output_held_open_by_${name} STATUS 0 STDOUT ${console}
+      SETUP ${in} copy:board.lng:captured hardlink:captured:also
+      FILES captured=example.lng also=example.lng
+      WRAPPER sh -c "exec \"$0\" \"$@\" ${redirection}captured"
+      ARGS in.dir ${path} 32 34)
+  endforeach()
+
+  # The old output's modes, and the umask's for a new output.
+  dirweave_e2e(output_keeps_modes ${converted} SETUP ${in} ${old}
+    FILES out.lng=example.lng mode=mode_604.txt LEAVES mode
+    WRAPPER ${around} "chmod 604 out.lng" "stat -c %a out.lng >mode"
+    ARGS in.dir out.lng 32 34)
+  dirweave_e2e(new_output_modes_from_umask ${converted} SETUP ${in}
+    FILES out.lng=example.lng mode=mode_640.txt LEAVES mode
+    WRAPPER ${around} "umask 027" "stat -c %a out.lng >mode"
+    ARGS in.dir out.lng 32 34)
+  # Run by root, the old output's owner and group too.
+  dirweave_e2e(output_keeps_owner ${converted} SETUP ${in} ${old}
+    FILES out.lng=example.lng owner=owner_nobody.txt LEAVES owner
+    WRAPPER ${around}
+      "only_root && chown 65534:65534 out.lng"
+      "stat -c %u:%g out.lng >owner"
+    SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
+
+  # An output that may not be written, or not replaced, is refused before
+  # the conversion, and left as it is: a read-only file (which rename()
+  # alone would replace), one in a folder that may not be written, and
+  # another user's file in a folder with the sticky bit (as /tmp).  Run as
+  # a user whom permissions bind (nobody, when the tests run as root).
+  set(unprivileged sh ${CMAKE_CURRENT_SOURCE_DIR}/unprivileged.sh)
+  function(output_refused name out setup before after)
+    if(out MATCHES "new")
+      set(kept ABSENT ${out})
+    else()
+      set(kept SETUP copy:board.lng:${out} FILES ${out}=board.lng)
+    endif()
+    dirweave_e2e(output_${name} STATUS 1 STDOUT start.txt
+      STDERR cant_open_output.txt SETUP ${in} ${setup} ${kept}
+      WRAPPER ${unprivileged} "${before}" "${after}"
+      SKIP_STATUS 77 ARGS in.dir ${out} 32 34)
+  endfunction()
+  output_refused(read_only out.lng "" "chmod 444 out.lng" :)
+  output_refused(in_read_only_folder ro/out.lng mkdir:ro
+    "chmod 555 ro" "chmod 755 ro")
+  output_refused(new_in_read_only_folder ro/new.lng mkdir:ro
+    "chmod 555 ro" "chmod 755 ro")
+  output_refused(of_another_user_in_sticky_folder tmp/out.lng mkdir:tmp
+    "only_root && chown 0:0 tmp tmp/out.lng && chmod 1777 tmp && chmod 666 tmp/out.lng"
+    :)
+
+  # A read error, a file size limit and a full disk leave an old output as
+  # it was.  (input_read_error and input_without_end: none is made.)
+  dirweave_e2e(input_read_error_keeps_old_output STATUS 1 STDOUT start.txt
+    STDERR cant_read_input.txt SETUP ${old} FILES out.lng=board.lng
+    ARGS /proc/self/mem out.lng 32 34)
+  dirweave_e2e(file_size_limit_keeps_old_output STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt SETUP ${old} FILES out.lng=board.lng
+    WRAPPER sh -c "ulimit -f 1024 && exec \"$0\" \"$@\""
+    ARGS /dev/zero out.lng 32 34)
+  # A file system of 64 KiB that fills: a listing of a megabyte does not
+  # fit.  The disk's files are seen afterwards in disk.after.
+  set(small_disk sh ${CMAKE_CURRENT_SOURCE_DIR}/small_disk.sh 64k disk)
+  dirweave_e2e(full_disk_keeps_old_output STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt
+    SETUP generate:entries.cmake mkdir:disk copy:board.lng:disk/out.lng
+    FILES disk.after/out.lng=board.lng LEAVES disk[.]after
+    WRAPPER ${small_disk} SKIP_STATUS 77
+    ARGS entries.dir disk/out.lng 32 34)
+  dirweave_e2e(full_disk_leaves_no_output STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt SETUP generate:entries.cmake mkdir:disk
+    ABSENT disk.after/out.lng LEAVES disk[.]after
+    WRAPPER ${small_disk} SKIP_STATUS 77
+    ARGS entries.dir disk/out.lng 32 34)
+
+  # A signal while the program waits for more of its input (a FIFO), after
+  # it has written part of the output: the program ends by that signal (as
+  # CMake names it), and what it wrote is gone.  SIGKILL cannot be caught:
+  # it leaves its file beside the output, named after it.  A signal that
+  # the program was started ignoring (as nohup does) stays ignored.
+  set(signal_during_read sh ${CMAKE_CURRENT_SOURCE_DIR}/signal_during_read.sh)
+  foreach(case
+      "interrupt|INT|User interrupt|none"
+      "interrupt_keeps_old_output|INT|User interrupt|old"
+      "terminate|TERM|Subprocess terminated|old"
+      "hang_up|HUP|SIGHUP|old"
+      "quit|QUIT|SIGQUIT|old"
+      "kill|KILL|Subprocess killed|old")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 signal)
+    list(GET parts 2 status)
+    list(GET parts 3 output)
+    if(output STREQUAL "none")
+      set(kept ABSENT out.lng)
+    else()
+      set(kept SETUP ${old} FILES out.lng=board.lng)
+    endif()
+    set(left in[.]fifo)
+    if(signal STREQUAL "KILL")
+      list(APPEND left "out[.]lng[.]dirweave-[0-9a-z]+")
+    endif()
+    dirweave_e2e(signal_${name} STATUS "${status}" STDOUT start.txt
+      SETUP generate:entries.cmake ${kept} LEAVES ${left}
+      WRAPPER ${signal_during_read} ${signal} entries.dir
+      ARGS in.fifo out.lng 32 34)
+  endforeach()
+  dirweave_e2e(signal_ignored_from_start ${converted}
+    SETUP generate:entries.cmake ${old} FILES out.lng=@WORK@/entries.lng
+    LEAVES in[.]fifo
+    WRAPPER ${signal_during_read} -i HUP entries.dir
+    ARGS in.fifo out.lng 32 34)
+endif()
