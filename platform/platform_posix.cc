@@ -23,9 +23,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/beside_name.h"
 #include "platform/file_identity.h"
 #include "platform/platform.h"
-#include "platform/unicode.h"
 
 namespace dirweave {
 namespace platform {
@@ -75,17 +75,12 @@ FileIdentity identity_of(const struct stat& info) {
 // file is here in static storage: the folder as an open descriptor and the
 // file by its name there, so that no length of the path matters.
 
-// The longest name of one file that the usual file systems take, in bytes.
-constexpr std::size_t kNameMax = 255;
-// The new file's name: the output's name, this, and random letters.  The
-// dot gives it an extension, which no board's listing has.
-constexpr char kBesideMark[] = ".dirweave-";
-constexpr std::size_t kBesideLetters = 6;
+constexpr std::size_t kNameMax = kBesideNameMax;
 
 int beside_folder = -1;
-char beside_name[kNameMax + 1];
+char beside_temp[kNameMax + 1];
 char beside_target[kNameMax + 1];
-// Whether the file beside_name is there, made by this process.
+// Whether the file beside_temp is there, made by this process.
 volatile std::sig_atomic_t beside_exists = 0;
 
 // The signals that end the process by default and come from outside it:
@@ -232,52 +227,33 @@ bool may_replace(int folder_fd, const struct stat& info) {
          info.st_uid == user || folder_info.st_uid == user;
 }
 
-// Random letters and digits for a new file's name.
-void random_letters(char* letters, std::size_t count) {
-  static std::uint64_t state = 0;
+// A seed for the letters of a new file's name: another at each call, and
+// unlike those of other processes.
+std::uint64_t name_seed() {
+  static std::uint64_t calls = 0;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  state += 0x9E3779B97F4A7C15ULL ^
-           (static_cast<std::uint64_t>(getpid()) << 32) ^
-           static_cast<std::uint64_t>(now.tv_nsec) ^
-           (static_cast<std::uint64_t>(now.tv_sec) << 20);
-  // splitmix64.
-  std::uint64_t mixed = state;
-  mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBULL;
-  mixed ^= mixed >> 31;
-  static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  for (std::size_t i = 0; i < count; ++i) {
-    letters[i] = kLetters[mixed % 36];
-    mixed /= 36;
-  }
+  ++calls;
+  return (static_cast<std::uint64_t>(getpid()) << 40) ^
+         (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+         static_cast<std::uint64_t>(now.tv_nsec) ^ (calls << 52);
 }
 
 // Makes the file beside the output `name` in the folder `folder_fd`, a new
-// one under a name of its own with the permissions `mode` (less the
-// umask), and records it.  Returns its descriptor,
-// or -1 if it cannot be made.  The name starts with the output's (cut at
-// whole UTF-8 characters if the two would be too long), so that a file left
-// behind by a kill that nothing can catch shows which output it was.
+// one under a name of its own (see beside_name.h) with the permissions
+// `mode` (less the umask), and records it.  Returns its descriptor, or -1
+// if it cannot be made.
 int make_beside(int folder_fd, const std::string& name, mode_t mode) {
-  constexpr std::size_t kMark = sizeof kBesideMark - 1;
-  constexpr std::size_t kRoom = kNameMax - kMark - kBesideLetters;
-  const std::size_t kept =
-      name.size() <= kRoom ? name.size()
-                           : unicode::whole_characters(name.data(), kRoom);
   std::memcpy(beside_target, name.c_str(), name.size() + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char candidate[kNameMax + 1];
-    std::memcpy(candidate, name.data(), kept);
-    std::memcpy(candidate + kept, kBesideMark, kMark);
-    random_letters(candidate + kept + kMark, kBesideLetters);
-    candidate[kept + kMark + kBesideLetters] = '\0';
+    beside_name(name.data(), name.size(), name_seed(), candidate);
     const SignalsHeld held;
     const int fd = openat(folder_fd, candidate,
                           O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
                           mode);
     if (fd >= 0) {
-      std::memcpy(beside_name, candidate, sizeof candidate);
+      std::memcpy(beside_temp, candidate, sizeof candidate);
       beside_folder = folder_fd;
       beside_exists = 1;
       return fd;
@@ -302,7 +278,7 @@ static void dirweave_end_by_signal(int number) {
   using dirweave::platform::beside_exists;
   if (beside_exists != 0) {
     unlinkat(dirweave::platform::beside_folder,
-             dirweave::platform::beside_name, 0);
+             dirweave::platform::beside_temp, 0);
   }
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -568,7 +544,7 @@ bool OutputFile::commit() {
   bool moved = false;
   if (handle_ < 0) {
     const SignalsHeld held;
-    moved = renameat(beside_folder, beside_name, beside_folder,
+    moved = renameat(beside_folder, beside_temp, beside_folder,
                      beside_target) == 0;
     if (moved) {
       beside_exists = 0;
@@ -589,7 +565,7 @@ void OutputFile::discard() {
   {
     const SignalsHeld held;
     if (beside_exists != 0) {
-      unlinkat(beside_folder, beside_name, 0);
+      unlinkat(beside_folder, beside_temp, 0);
       beside_exists = 0;
     }
   }
