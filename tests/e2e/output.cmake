@@ -6,11 +6,11 @@
 # dirweave_e2e() they use.  The old output in these cases is board.lng, a
 # listing longer than the new one.
 set(converted STATUS 0 STDOUT start.txt finished.txt)
-set(in copy:example.dir:in.dir)
-set(old copy:board.lng:out.lng)
+set(in_listing copy:example.dir:in.dir)
+set(old_output copy:board.lng:out.lng)
 
 # An output longer than the new listing keeps none of its old bytes.
-dirweave_e2e(output_longer_replaced ${converted} SETUP ${in} ${old}
+dirweave_e2e(output_longer_replaced ${converted} SETUP ${in_listing} ${old_output}
   FILES out.lng=example.lng ARGS in.dir out.lng 32 34)
 
 if(UNIX AND NOT CMAKE_CROSSCOMPILING)
@@ -18,34 +18,34 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
   # there already, one not made yet, and one through a chain of links, each
   # leading on from the folder it is in.
   dirweave_e2e(output_through_symbolic_link ${converted}
-    SETUP ${in} copy:board.lng:target.lng symlink:target.lng:out.lng
+    SETUP ${in_listing} copy:board.lng:target.lng symlink:target.lng:out.lng
     FILES target.lng=example.lng ARGS in.dir out.lng 32 34)
   dirweave_e2e(output_through_dangling_link ${converted}
-    SETUP ${in} symlink:target.lng:out.lng
+    SETUP ${in_listing} symlink:target.lng:out.lng
     FILES target.lng=example.lng ARGS in.dir out.lng 32 34)
   dirweave_e2e(output_through_chain_of_links ${converted}
-    SETUP ${in} mkdir:sub mkdir:real symlink:next.lng:sub/out.lng
+    SETUP ${in_listing} mkdir:sub mkdir:real symlink:next.lng:sub/out.lng
       symlink:../real/target.lng:sub/next.lng
     FILES real/target.lng=example.lng ARGS in.dir sub/out.lng 32 34)
   dirweave_e2e(output_link_loop STATUS 1 STDOUT start.txt
     STDERR cant_open_output.txt
-    SETUP ${in} symlink:b.lng:a.lng symlink:a.lng:b.lng
+    SETUP ${in_listing} symlink:b.lng:a.lng symlink:a.lng:b.lng
     ARGS in.dir a.lng 32 34)
   # The new listing is a new file: another hard link to the old output
   # keeps the old listing.
   dirweave_e2e(output_with_hard_link ${converted}
-    SETUP ${in} ${old} hardlink:out.lng:other.lng
+    SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
     FILES out.lng=example.lng other.lng=board.lng
     ARGS in.dir out.lng 32 34)
   # A FIFO is written directly, never replaced.
   set(around sh ${CMAKE_CURRENT_SOURCE_DIR}/around.sh)
-  dirweave_e2e(output_is_a_fifo ${converted} SETUP ${in}
+  dirweave_e2e(output_is_a_fifo ${converted} SETUP ${in_listing}
     FILES got=example.lng LEAVES out.fifo
     WRAPPER ${around} "mkfifo out.fifo && { cat out.fifo >got & }" "wait"
     ARGS in.dir out.fifo 32 34)
   # Standard input closed: the null device takes its place, and standard
   # output is still the console.
-  dirweave_e2e(standard_input_closed ${converted} SETUP ${in}
+  dirweave_e2e(standard_input_closed ${converted} SETUP ${in_listing}
     FILES out.lng=example.lng
     WRAPPER sh -c "exec \"$0\" \"$@\" <&-"
     ARGS in.dir out.lng 32 34)
@@ -68,23 +68,23 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       set(console start.txt finished.txt)
     endif()
     dirweave_e2e(output_held_open_by_${name} STATUS 0 STDOUT ${console}
-      SETUP ${in} copy:board.lng:captured hardlink:captured:also
+      SETUP ${in_listing} copy:board.lng:captured hardlink:captured:also
       FILES captured=example.lng also=example.lng
       WRAPPER sh -c "exec \"$0\" \"$@\" ${redirection}captured"
       ARGS in.dir ${path} 32 34)
   endforeach()
 
   # The old output's modes, and the umask's for a new output.
-  dirweave_e2e(output_keeps_modes ${converted} SETUP ${in} ${old}
+  dirweave_e2e(output_keeps_modes ${converted} SETUP ${in_listing} ${old_output}
     FILES out.lng=example.lng mode=mode_604.txt LEAVES mode
     WRAPPER ${around} "chmod 604 out.lng" "stat -c %a out.lng >mode"
     ARGS in.dir out.lng 32 34)
-  dirweave_e2e(new_output_modes_from_umask ${converted} SETUP ${in}
+  dirweave_e2e(new_output_modes_from_umask ${converted} SETUP ${in_listing}
     FILES out.lng=example.lng mode=mode_640.txt LEAVES mode
     WRAPPER ${around} "umask 027" "stat -c %a out.lng >mode"
     ARGS in.dir out.lng 32 34)
   # Run by root, the old output's owner and group too.
-  dirweave_e2e(output_keeps_owner ${converted} SETUP ${in} ${old}
+  dirweave_e2e(output_keeps_owner ${converted} SETUP ${in_listing} ${old_output}
     FILES out.lng=example.lng owner=owner_nobody.txt LEAVES owner
     WRAPPER ${around}
       "only_root && chown 65534:65534 out.lng"
@@ -104,7 +104,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       set(kept SETUP copy:board.lng:${out} FILES ${out}=board.lng)
     endif()
     dirweave_e2e(output_${name} STATUS 1 STDOUT start.txt
-      STDERR cant_open_output.txt SETUP ${in} ${setup} ${kept}
+      STDERR cant_open_output.txt SETUP ${in_listing} ${setup} ${kept}
       WRAPPER ${unprivileged} "${before}" "${after}"
       SKIP_STATUS 77 ARGS in.dir ${out} 32 34)
   endfunction()
@@ -120,10 +120,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   # A read error, a file size limit and a full disk leave an old output as
   # it was.  (input_read_error and input_without_end: none is made.)
   dirweave_e2e(input_read_error_keeps_old_output STATUS 1 STDOUT start.txt
-    STDERR cant_read_input.txt SETUP ${old} FILES out.lng=board.lng
+    STDERR cant_read_input.txt SETUP ${old_output} FILES out.lng=board.lng
     ARGS /proc/self/mem out.lng 32 34)
   dirweave_e2e(file_size_limit_keeps_old_output STATUS 1 STDOUT start.txt
-    STDERR cant_write_output.txt SETUP ${old} FILES out.lng=board.lng
+    STDERR cant_write_output.txt SETUP ${old_output} FILES out.lng=board.lng
     WRAPPER sh -c "ulimit -f 1024 && exec \"$0\" \"$@\""
     ARGS /dev/zero out.lng 32 34)
   # A file system of 64 KiB that fills: a listing of a megabyte does not
@@ -162,7 +162,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     if(output STREQUAL "none")
       set(kept ABSENT out.lng)
     else()
-      set(kept SETUP ${old} FILES out.lng=board.lng)
+      set(kept SETUP ${old_output} FILES out.lng=board.lng)
     endif()
     set(left in[.]fifo)
     if(signal STREQUAL "KILL")
@@ -170,12 +170,64 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     endif()
     dirweave_e2e(signal_${name} STATUS "${status}" STDOUT start.txt
       SETUP generate:entries.cmake ${kept} LEAVES ${left}
-      WRAPPER ${signal_during_read} ${signal} entries.dir
+      WRAPPER ${signal_during_read} ${signal} entries.dir in.fifo
       ARGS in.fifo out.lng 32 34)
   endforeach()
   dirweave_e2e(signal_ignored_from_start ${converted}
-    SETUP generate:entries.cmake ${old} FILES out.lng=@WORK@/entries.lng
+    SETUP generate:entries.cmake ${old_output} FILES out.lng=@WORK@/entries.lng
     LEAVES in[.]fifo
-    WRAPPER ${signal_during_read} -i HUP entries.dir
+    WRAPPER ${signal_during_read} -i HUP entries.dir in.fifo
+    ARGS in.fifo out.lng 32 34)
+endif()
+
+if(WIN32)
+  # The output is refused as the input by the spellings that Windows takes
+  # for one name: a trailing dot, trailing spaces, ".\\", "..\\" back into
+  # the folder, and the full path with the drive.  (Other letter case and
+  # "sub\\..\\": CMakeLists.txt.)
+  foreach(case
+      "trailing_dot:in.dir."
+      "trailing_spaces:in.dir  "
+      "dot:.\\in.dir"
+      "dot_dot:..\\output_is_input_by_windows_spelling_dot_dot\\in.dir"
+      "drive:@WORK@\\in.dir")
+    string(FIND "${case}" ":" colon)
+    string(SUBSTRING "${case}" 0 ${colon} name)
+    math(EXPR colon "${colon} + 1")
+    string(SUBSTRING "${case}" ${colon} -1 path)
+    dirweave_e2e(output_is_input_by_windows_spelling_${name} STATUS 1
+      STDOUT start.txt STDERR output_over_input.txt SETUP ${in_listing}
+      FILES in.dir=example.dir ARGS in.dir "${path}" 32 34)
+  endforeach()
+  # A device is written directly: no file is made.
+  dirweave_e2e(output_is_the_windows_null_device ${converted} SETUP ${in_listing}
+    FILES in.dir=example.dir ARGS in.dir NUL 32 34)
+  # The spellings name the output where the listing goes, too: the trailing
+  # dot is no part of the name.
+  dirweave_e2e(new_output_named_with_trailing_dot ${converted} SETUP ${in_listing}
+    FILES out.lng=example.lng ARGS in.dir out.lng. 32 34)
+endif()
+
+if("-DWINE=ON" IN_LIST dirweave_e2e_platform)
+  # Under Wine: a read error (the Unix file /proc/self/mem, through the
+  # drive Z: that Wine gives the Unix root) and Ctrl-C (Wine makes SIGINT
+  # Ctrl-C), with an old output and without.
+  set(signal_during_read sh ${CMAKE_CURRENT_SOURCE_DIR}/signal_during_read.sh)
+  dirweave_e2e(input_read_error_keeps_old_output STATUS 1 STDOUT start.txt
+    STDERR cant_read_input.txt SETUP ${old_output} FILES out.lng=board.lng
+    ARGS Z:\\proc\\self\\mem out.lng 32 34)
+  dirweave_e2e(input_read_error_leaves_no_output STATUS 1 STDOUT start.txt
+    STDERR cant_read_input.txt ABSENT out.lng
+    ARGS Z:\\proc\\self\\mem out.lng 32 34)
+  dirweave_e2e(ctrl_c_keeps_old_output STATUS 1 STDOUT start.txt
+    SETUP generate:entries.cmake ${old_output} FILES out.lng=board.lng
+    LEAVES in[.]fifo
+    WRAPPER ${signal_during_read} INT entries.dir in.fifo
+      ${CMAKE_CROSSCOMPILING_EMULATOR}
+    ARGS in.fifo out.lng 32 34)
+  dirweave_e2e(ctrl_c_leaves_no_output STATUS 1 STDOUT start.txt
+    SETUP generate:entries.cmake ABSENT out.lng LEAVES in[.]fifo
+    WRAPPER ${signal_during_read} INT entries.dir in.fifo
+      ${CMAKE_CROSSCOMPILING_EMULATOR}
     ARGS in.fifo out.lng 32 34)
 endif()

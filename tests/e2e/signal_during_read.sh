@@ -1,15 +1,15 @@
 #!/bin/sh
 # Runs a program whose input is a FIFO, and sends it a signal part way:
 #
-#   sh signal_during_read.sh [-i] SIGNAL LISTING PROGRAM INPUT ARG...
+#   sh signal_during_read.sh [-i] SIGNAL LISTING FIFO PROGRAM ARG...
 #
-# makes the FIFO INPUT, and from beside the program writes the file LISTING
-# into it, waits until a file that was not in the current folder before
-# holds some of the output, and sends SIGNAL to the program while it waits
-# for more input.  The program runs as this shell's own process (exec), so
+# makes the FIFO (the program's input), and from beside the program writes
+# the file LISTING into it, waits until a file that was not in the current
+# folder before holds some of the output, and sends SIGNAL to the program
+# while it waits for more input.  The program runs as this shell's own process (exec), so
 # that a signal that ends it is seen as its end.  With -i it starts with
 # SIGNAL ignored (as under nohup), and the FIFO is closed after the signal,
-# so that the program can finish.
+# so that the program can finish.  (Under Wine, SIGINT is Ctrl-C.)
 ignored=false
 if [ "$1" = -i ]; then
   ignored=true
@@ -17,8 +17,8 @@ if [ "$1" = -i ]; then
 fi
 signal=$1
 listing=$2
-shift 2
-fifo=$2
+fifo=$3
+shift 3
 mkfifo "$fifo" || exit 2
 before=$(LC_ALL=C ls -A)
 # Whether a file that was not here before holds something.
