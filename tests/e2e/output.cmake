@@ -54,10 +54,11 @@ endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   # A file the program was started with open, reached by a path to the
   # descriptor (as /dev/stdout with "> captured"), is the one the shell
-  # made: written where it is, so another hard link to it sees the listing.
+  # opened: written where it is, so another hard link to it sees the
+  # listing, and emptied first ("5<>" opens it without emptying it).
   foreach(case
       "standard_output:/dev/stdout:>"
-      "descriptor_5:/proc/self/fd/5:5>")
+      "descriptor_5:/proc/self/fd/5:5<>")
     string(REPLACE ":" ";" parts "${case}")
     list(GET parts 0 name)
     list(GET parts 1 path)
