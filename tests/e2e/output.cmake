@@ -75,6 +75,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       ARGS in.dir ${path} 32 34)
   endforeach()
 
+  # A file on another file system with the same inode number as the input
+  # is another file: two copies of one ext2 file system, where in.dir has
+  # one number on both.
+  dirweave_e2e(output_with_input_number_on_other_file_system ${converted}
+    SETUP mkdir:disk copy:example.dir:disk/in.dir
+    FILES b.after/in.dir=example.lng
+    LEAVES a a/.* a[.]img b b/.* b[.]img b[.]after b[.]after/lost[+]found
+    WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/two_disks.sh SKIP_STATUS 77
+    ARGS a/in.dir b/in.dir 32 34)
+
   # The old output's modes, and the umask's for a new output.
   dirweave_e2e(output_keeps_modes ${converted} SETUP ${in_listing} ${old_output}
     FILES out.lng=example.lng mode=mode_604.txt LEAVES mode
@@ -174,6 +184,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       WRAPPER ${signal_during_read} ${signal} entries.dir in.fifo
       ARGS in.fifo out.lng 32 34)
   endforeach()
+  # A file left by SIGKILL does not stand in the way of the next run (and
+  # is still there, one of it).
+  dirweave_e2e(run_after_kill ${converted}
+    SETUP generate:entries.cmake ${old_output}
+    FILES out.lng=@WORK@/entries.lng left=one.txt
+    LEAVES in[.]fifo "out[.]lng[.]dirweave-[0-9a-z]+" left
+    WRAPPER ${around}
+      "sh ${CMAKE_CURRENT_SOURCE_DIR}/signal_during_read.sh KILL entries.dir in.fifo \"$1\" in.fifo out.lng 32 34 >/dev/null 2>&1"
+      "set -- out.lng.dirweave-* && echo $# >left"
+    ARGS entries.dir out.lng 32 34)
   dirweave_e2e(signal_ignored_from_start ${converted}
     SETUP generate:entries.cmake ${old_output} FILES out.lng=@WORK@/entries.lng
     LEAVES in[.]fifo
