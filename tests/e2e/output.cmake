@@ -251,4 +251,48 @@ if("-DWINE=ON" IN_LIST dirweave_e2e_platform)
     WRAPPER ${signal_during_read} INT entries.dir in.fifo
       ${CMAKE_CROSSCOMPILING_EMULATOR}
     ARGS in.fifo out.lng 32 34)
+  # A file left by a kill does not stand in the way of the next run.
+  set(around sh ${CMAKE_CURRENT_SOURCE_DIR}/around.sh)
+  dirweave_e2e(run_after_kill ${converted}
+    SETUP generate:entries.cmake ${old_output}
+    FILES out.lng=@WORK@/entries.lng left=one.txt
+    LEAVES in[.]fifo "out[.]lng[.]dirweave-[0-9a-z]+" left
+    WRAPPER ${around}
+      "sh ${CMAKE_CURRENT_SOURCE_DIR}/signal_during_read.sh KILL entries.dir in.fifo \"$1\" \"$2\" in.fifo out.lng 32 34 >/dev/null 2>&1"
+      "set -- out.lng.dirweave-* && echo $# >left"
+      ${CMAKE_CROSSCOMPILING_EMULATOR}
+    ARGS entries.dir out.lng 32 34)
+  # Wine shows a Unix symbolic link as the file it leads to: that file is
+  # written, and the link stays.
+  dirweave_e2e(output_through_symbolic_link ${converted}
+    SETUP ${in_listing} copy:board.lng:target.lng symlink:target.lng:out.lng
+    FILES target.lng=example.lng ARGS in.dir out.lng 32 34)
+  # The old output's hidden attribute (Wine's attrib shows it in column 5).
+  set(attrib ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c attrib)
+  string(REPLACE ";" " " attrib "${attrib}")
+  dirweave_e2e(output_keeps_hidden_attribute ${converted}
+    SETUP ${in_listing} ${old_output}
+    FILES out.lng=example.lng flags=attributes_hidden.txt
+    LEAVES attributes flags
+    WRAPPER ${around} "${attrib} +h out.lng >/dev/null 2>&1"
+      "${attrib} out.lng >attributes 2>&1 && cut -c1-5 attributes >flags"
+      ${CMAKE_CROSSCOMPILING_EMULATOR}
+    ARGS in.dir out.lng 32 34)
+endif()
+
+if(WIN32)
+  # Another program holds the old output open without letting it be
+  # replaced: refused before the conversion, and left as it was.
+  add_executable(dirweave_hold_open windows/hold_open.cc)
+  target_compile_options(dirweave_hold_open PRIVATE ${dirweave_warnings})
+  set_target_properties(dirweave_hold_open PROPERTIES
+    OUTPUT_NAME hold_open RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:dirweave>)
+  target_link_options(dirweave_hold_open PRIVATE -municode)
+  add_dependencies(dirweave dirweave_hold_open)
+  dirweave_e2e(output_held_by_another_program STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt SETUP ${in_listing} ${old_output}
+    FILES out.lng=board.lng
+    WRAPPER ${CMAKE_CROSSCOMPILING_EMULATOR}
+      $<TARGET_FILE:dirweave_hold_open> out.lng
+    ARGS in.dir out.lng 32 34)
 endif()
