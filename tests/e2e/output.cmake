@@ -184,16 +184,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       WRAPPER ${signal_during_read} ${signal} entries.dir in.fifo
       ARGS in.fifo out.lng 32 34)
   endforeach()
-  # A file left by SIGKILL does not stand in the way of the next run (and
-  # is still there, one of it).
-  dirweave_e2e(run_after_kill ${converted}
-    SETUP generate:entries.cmake ${old_output}
-    FILES out.lng=@WORK@/entries.lng left=one.txt
-    LEAVES in[.]fifo "out[.]lng[.]dirweave-[0-9a-z]+" left
-    WRAPPER ${around}
-      "sh ${CMAKE_CURRENT_SOURCE_DIR}/signal_during_read.sh KILL entries.dir in.fifo \"$1\" in.fifo out.lng 32 34 >/dev/null 2>&1"
-      "set -- out.lng.dirweave-* && echo $# >left"
-    ARGS entries.dir out.lng 32 34)
   dirweave_e2e(signal_ignored_from_start ${converted}
     SETUP generate:entries.cmake ${old_output} FILES out.lng=@WORK@/entries.lng
     LEAVES in[.]fifo
@@ -251,17 +241,7 @@ if("-DWINE=ON" IN_LIST dirweave_e2e_platform)
     WRAPPER ${signal_during_read} INT entries.dir in.fifo
       ${CMAKE_CROSSCOMPILING_EMULATOR}
     ARGS in.fifo out.lng 32 34)
-  # A file left by a kill does not stand in the way of the next run.
   set(around sh ${CMAKE_CURRENT_SOURCE_DIR}/around.sh)
-  dirweave_e2e(run_after_kill ${converted}
-    SETUP generate:entries.cmake ${old_output}
-    FILES out.lng=@WORK@/entries.lng left=one.txt
-    LEAVES in[.]fifo "out[.]lng[.]dirweave-[0-9a-z]+" left
-    WRAPPER ${around}
-      "sh ${CMAKE_CURRENT_SOURCE_DIR}/signal_during_read.sh KILL entries.dir in.fifo \"$1\" \"$2\" in.fifo out.lng 32 34 >/dev/null 2>&1"
-      "set -- out.lng.dirweave-* && echo $# >left"
-      ${CMAKE_CROSSCOMPILING_EMULATOR}
-    ARGS entries.dir out.lng 32 34)
   # Wine shows a Unix symbolic link as the file it leads to: that file is
   # written, and the link stays.
   dirweave_e2e(output_through_symbolic_link ${converted}
@@ -295,4 +275,21 @@ if(WIN32)
     WRAPPER ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:dirweave_hold_open> out.lng
     ARGS in.dir out.lng 32 34)
+endif()
+
+if((CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING) OR
+   "-DWINE=ON" IN_LIST dirweave_e2e_platform)
+  # A file left by SIGKILL does not stand in the way of the next run: a
+  # first run is killed while it reads, and leaves one; a second converts.
+  set(run_to_kill ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:dirweave>)
+  string(REPLACE ";" " " run_to_kill "${run_to_kill}")
+  dirweave_e2e(run_after_kill ${converted}
+    SETUP generate:entries.cmake ${old_output}
+    FILES out.lng=@WORK@/entries.lng left=one.txt
+    LEAVES in[.]fifo "out[.]lng[.]dirweave-[0-9a-z]+" left
+    WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/around.sh
+      "sh ${CMAKE_CURRENT_SOURCE_DIR}/signal_during_read.sh KILL entries.dir in.fifo ${run_to_kill} in.fifo out.lng 32 34 >/dev/null 2>&1"
+      "set -- out.lng.dirweave-* && [ -f \"$1\" ] && echo $# >left"
+      ${CMAKE_CROSSCOMPILING_EMULATOR}
+    ARGS entries.dir out.lng 32 34)
 endif()
