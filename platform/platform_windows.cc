@@ -79,22 +79,21 @@ bool starts_with(const std::wstring& text, const wchar_t* start) {
   return text.compare(0, std::wcslen(start), start) == 0;
 }
 
-// The name to give CreateFileW for the UTF-8 `path`.  A path whose full
-// form is too long for the plain functions (MAX_PATH, 260 units, with its
-// terminator) is given in full with the \\?\ prefix, which lifts that
-// limit; any other is given as it is, so that short names keep their usual
-// meaning.
-std::wstring system_path(const char* path) {
-  std::wstring name = wide(path, std::strlen(path));
+// The full name for `name` (a file's name as the command line gives it, in
+// UTF-16) in the \\?\ form, which lifts the limit on its length and which
+// the system takes as it is: ".", "..", '/' and the trailing dots and
+// spaces that Windows drops from a name are settled here already.  Empty
+// if the system cannot make it.
+std::wstring full_path(const std::wstring& name) {
   const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-  if (needed < MAX_PATH) {
-    return name;
+  if (needed == 0) {
+    return std::wstring();
   }
   std::wstring full(needed, L'\0');
   const DWORD length =
       GetFullPathNameW(name.c_str(), needed, &full[0], nullptr);
   if (length == 0 || length >= needed) {
-    return name;
+    return std::wstring();
   }
   full.resize(length);
   if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) {
@@ -104,6 +103,20 @@ std::wstring system_path(const char* path) {
     return L"\\\\?\\UNC\\" + full.substr(2);
   }
   return L"\\\\?\\" + full;
+}
+
+// The name to give CreateFileW for the UTF-8 `path`.  A path whose full
+// form is too long for the plain functions (MAX_PATH, 260 units, with its
+// terminator) is given in full with the \\?\ prefix, which lifts that
+// limit; any other is given as it is, so that short names keep their usual
+// meaning.
+std::wstring system_path(const char* path) {
+  std::wstring name = wide(path, std::strlen(path));
+  if (GetFullPathNameW(name.c_str(), 0, nullptr, nullptr) < MAX_PATH) {
+    return name;
+  }
+  std::wstring full = full_path(name);
+  return full.empty() ? name : full;
 }
 
 // Writes the UTF-8 `text` to the console `handle` as characters, each line
@@ -177,31 +190,6 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
       info.dwVolumeSerialNumber,
       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
           info.nFileIndexLow};
-}
-
-// The full name for `name` (a file's name as the command line gives it, in
-// UTF-16), in the \\?\ form, which no length limits and which the system
-// takes as it is: "." and "..", '/', the trailing dots and spaces that
-// Windows drops from a name are settled here already.
-std::wstring full_path(const std::wstring& name) {
-  const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) {
-    return std::wstring();
-  }
-  std::wstring full(needed, L'\0');
-  const DWORD length =
-      GetFullPathNameW(name.c_str(), needed, &full[0], nullptr);
-  if (length == 0 || length >= needed) {
-    return std::wstring();
-  }
-  full.resize(length);
-  if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) {
-    return full;
-  }
-  if (starts_with(full, L"\\\\")) {
-    return L"\\\\?\\UNC\\" + full.substr(2);
-  }
-  return L"\\\\?\\" + full;
 }
 
 // The full name of the file `handle` has open, where any symbolic links
