@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/beside_name.h"
+#include "platform/file_identity.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
 
@@ -77,22 +79,21 @@ bool starts_with(const std::wstring& text, const wchar_t* start) {
   return text.compare(0, std::wcslen(start), start) == 0;
 }
 
-// The name to give CreateFileW for the UTF-8 `path`.  A path whose full
-// form is too long for the plain functions (MAX_PATH, 260 units, with its
-// terminator) is given in full with the \\?\ prefix, which lifts that
-// limit; any other is given as it is, so that short names keep their usual
-// meaning.
-std::wstring system_path(const char* path) {
-  std::wstring name = wide(path, std::strlen(path));
+// The full name for `name` (a file's name as the command line gives it, in
+// UTF-16) in the \\?\ form, which lifts the limit on its length and which
+// the system takes as it is: ".", "..", '/' and the trailing dots and
+// spaces that Windows drops from a name are settled here already.  Empty
+// if the system cannot make it.
+std::wstring full_path(const std::wstring& name) {
   const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-  if (needed < MAX_PATH) {
-    return name;
+  if (needed == 0) {
+    return std::wstring();
   }
   std::wstring full(needed, L'\0');
   const DWORD length =
       GetFullPathNameW(name.c_str(), needed, &full[0], nullptr);
   if (length == 0 || length >= needed) {
-    return name;
+    return std::wstring();
   }
   full.resize(length);
   if (starts_with(full, L"\\\\?\\") || starts_with(full, L"\\\\.\\")) {
@@ -102,6 +103,20 @@ std::wstring system_path(const char* path) {
     return L"\\\\?\\UNC\\" + full.substr(2);
   }
   return L"\\\\?\\" + full;
+}
+
+// The name to give CreateFileW for the UTF-8 `path`.  A path whose full
+// form is too long for the plain functions (MAX_PATH, 260 units, with its
+// terminator) is given in full with the \\?\ prefix, which lifts that
+// limit; any other is given as it is, so that short names keep their usual
+// meaning.
+std::wstring system_path(const char* path) {
+  std::wstring name = wide(path, std::strlen(path));
+  if (GetFullPathNameW(name.c_str(), 0, nullptr, nullptr) < MAX_PATH) {
+    return name;
+  }
+  std::wstring full = full_path(name);
+  return full.empty() ? name : full;
 }
 
 // Writes the UTF-8 `text` to the console `handle` as characters, each line
@@ -169,6 +184,142 @@ void write_utf8_bytes(HANDLE handle, const char* text, std::size_t size) {
   }
 }
 
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{
+      info.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+          info.nFileIndexLow};
+}
+
+// The full name of the file `handle` has open, where any symbolic links
+// lead (the \\?\ form), or nothing if the system cannot tell it.
+std::wstring final_path(HANDLE handle) {
+  const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  const DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
+  if (needed == 0) {
+    return std::wstring();
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD length =
+      GetFinalPathNameByHandleW(handle, &full[0], needed, flags);
+  if (length == 0 || length >= needed) {
+    return std::wstring();
+  }
+  full.resize(length);
+  return full;
+}
+
+// ------------------------------------------------- the file written beside
+//
+// A file on disk is written into a new file in the output's own folder,
+// which a replacing move puts in the output's place once all of it is
+// written.  There is one output at a time.  The console's control handler
+// runs on a thread of its own: it and the moves and removals here take
+// the lock in turn, so that it finds the file either there and known or
+// gone.
+
+// The attributes that the new file takes from the old one (a file that is
+// read-only is not written at all).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+struct Beside {
+  std::wstring temp;    // the new file's full name
+  std::wstring target;  // the output's
+};
+
+// Never destroyed: the handler may run while the process ends.
+Beside& beside() {
+  static auto* const names = new Beside;
+  return *names;
+}
+
+// Whether the file beside().temp is there, made by this process.  Set and
+// cleared under the lock, by the main thread only.
+bool beside_exists = false;
+
+SRWLOCK beside_lock = SRWLOCK_INIT;
+
+class BesideLock {
+ public:
+  BesideLock() { AcquireSRWLockExclusive(&beside_lock); }
+  BesideLock(const BesideLock&) = delete;
+  BesideLock& operator=(const BesideLock&) = delete;
+  ~BesideLock() { ReleaseSRWLockExclusive(&beside_lock); }
+};
+
+// Ends the process with status 1 after Ctrl-C, Ctrl-Break, the closing of
+// the console window, a logoff or a shutdown, once the file beside the
+// output is gone.  At once and without the run-time library's clean-up,
+// which the thread stopped half way might hold locks of; nothing is held
+// back in a buffer.
+BOOL WINAPI end_by_console_event(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  AcquireSRWLockExclusive(&beside_lock);
+  if (beside_exists) {
+    DeleteFileW(beside().temp.c_str());
+  }
+  TerminateProcess(GetCurrentProcess(), 1);
+  return TRUE;
+}
+
+// A seed for the letters of a new file's name: another at each call, and
+// unlike those of other processes.
+std::uint64_t name_seed() {
+  static std::uint64_t calls = 0;
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  ++calls;
+  return (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
+         static_cast<std::uint64_t>(now.QuadPart) ^ (calls << 52);
+}
+
+// Makes the file beside the output whose full name is `full`, a new one in
+// the same folder under a name of its own (see beside_name.h) with the
+// attributes `attributes`, and records it.  Opened to be removed by name
+// while it is open.  Returns its handle, or INVALID_HANDLE_VALUE.
+HANDLE make_beside(const std::wstring& full, DWORD attributes) {
+  const std::size_t slash = full.rfind(L'\\');
+  if (slash == std::wstring::npos || slash + 1 == full.size() ||
+      full.size() - slash - 1 > kBesideNameMax) {
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::wstring folder = full.substr(0, slash + 1);
+  const wchar_t* const name = full.c_str() + slash + 1;
+  const std::size_t size = full.size() - slash - 1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    wchar_t candidate[kBesideNameMax + 1];
+    beside_name(name, size, name_seed(), candidate);
+    std::wstring temp = folder + candidate;
+    const BesideLock lock;
+    HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, attributes, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      beside().temp = std::move(temp);
+      beside().target = full;
+      beside_exists = true;
+      return handle;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 Arguments arguments(int argc, char** argv) {
@@ -227,6 +378,10 @@ void start_process() {
       SetStdHandle(id, null_handle);
     }
   }
+  // Ctrl-C and the other ends of a console run remove the file beside the
+  // output first.  (A process started with Ctrl-C ignored still ignores
+  // it: the system then calls no handler for it.)
+  SetConsoleCtrlHandler(end_by_console_event, TRUE);
 }
 
 void write_console(Console stream, const char* text, std::size_t size) {
@@ -300,51 +455,80 @@ void InputFile::close() {
 
 // ---------------------------------------------------------------- output
 
-OutputFile::~OutputFile() { close(); }
+OutputFile::~OutputFile() {
+  close();
+  discard();
+}
 
 OutputOpen OutputFile::open(const char* path, const InputFile& input) {
   close();
-  // Opened without truncating: the file is emptied only once it is known
-  // not to be the input, so nothing can change between the check and the
-  // open.  A directory does not open for writing.
+  discard();
+  // An existing output is opened as it is (OPEN_EXISTING, no truncating),
+  // as the check that it may be written and to compare it with the input.
+  // A directory does not open for writing.
   HANDLE handle =
       CreateFileW(system_path(path).c_str(), GENERIC_WRITE, kShareAll,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  std::wstring full;
   if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return OutputOpen::kFailed;
+    }
+    full = full_path(wide(path, std::strlen(path)));
+  } else {
+    HANDLE in_handle = handle_of(input.handle_);
+    const bool on_disk = GetFileType(handle) == FILE_TYPE_DISK;
+    // Compared by volume and file index.  Two files on disk whose identity
+    // is unknown might be one, and the output is then not written.
+    BY_HANDLE_FILE_INFORMATION out_info{};
+    BY_HANDLE_FILE_INFORMATION in_info{};
+    const bool known = input.handle_ != -1 &&
+                       GetFileInformationByHandle(handle, &out_info) != 0 &&
+                       GetFileInformationByHandle(in_handle, &in_info) != 0;
+    if (!known && on_disk &&
+        (input.handle_ == -1 || GetFileType(in_handle) == FILE_TYPE_DISK)) {
+      CloseHandle(handle);
+      return OutputOpen::kFailed;
+    }
+    if (known && same_file(identity_of(out_info), identity_of(in_info))) {
+      CloseHandle(handle);
+      return OutputOpen::kIsInput;
+    }
+    // NUL, the console and pipes are written directly.
+    if (!on_disk) {
+      handle_ = reinterpret_cast<std::intptr_t>(handle);
+      return OutputOpen::kOpened;
+    }
+    // A file is replaced at the end: it must let itself be, which another
+    // program that has it open without FILE_SHARE_DELETE does not.  Its
+    // own name, its links followed, is where the listing goes.
+    HANDLE replaceable =
+        ReOpenFile(handle, GENERIC_WRITE | DELETE, kShareAll, 0);
+    full = final_path(handle);
+    CloseHandle(handle);
+    if (replaceable == INVALID_HANDLE_VALUE) {
+      return OutputOpen::kFailed;
+    }
+    CloseHandle(replaceable);
+    if (full.empty()) {
+      full = full_path(wide(path, std::strlen(path)));
+    }
+    attributes = out_info.dwFileAttributes & kKeptAttributes;
+    if (attributes == 0) {
+      attributes = FILE_ATTRIBUTE_NORMAL;
+    }
+  }
+  HANDLE made = make_beside(full, attributes);
+  if (made == INVALID_HANDLE_VALUE) {
     return OutputOpen::kFailed;
   }
-  HANDLE in_handle = handle_of(input.handle_);
-  const bool on_disk = GetFileType(handle) == FILE_TYPE_DISK;
-  // Compared by volume and file index.  Two files on disk whose identity is
-  // unknown might be one, and the output is then not emptied.
-  BY_HANDLE_FILE_INFORMATION out_info{};
-  BY_HANDLE_FILE_INFORMATION in_info{};
-  const bool known = input.handle_ != -1 &&
-                     GetFileInformationByHandle(handle, &out_info) != 0 &&
-                     GetFileInformationByHandle(in_handle, &in_info) != 0;
-  if (!known && on_disk &&
-      (input.handle_ == -1 || GetFileType(in_handle) == FILE_TYPE_DISK)) {
-    CloseHandle(handle);
-    return OutputOpen::kFailed;
-  }
-  if (known && out_info.dwVolumeSerialNumber == in_info.dwVolumeSerialNumber &&
-      out_info.nFileIndexHigh == in_info.nFileIndexHigh &&
-      out_info.nFileIndexLow == in_info.nFileIndexLow) {
-    CloseHandle(handle);
-    return OutputOpen::kIsInput;
-  }
-  // Only a file on disk is emptied; NUL and the console are character
-  // devices.
-  if (on_disk &&
-      (SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0 ||
-       SetEndOfFile(handle) == 0)) {
-    CloseHandle(handle);
-    return OutputOpen::kFailed;
-  }
-  handle_ = reinterpret_cast<std::intptr_t>(handle);
+  handle_ = reinterpret_cast<std::intptr_t>(made);
   return OutputOpen::kOpened;
 }
 
+// Not const: writing changes the file, which no member shows.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 bool OutputFile::write(const char* data, std::size_t size) {
   return handle_ != -1 && write_all(handle_of(handle_), data, size);
 }
@@ -359,11 +543,34 @@ bool OutputFile::close() {
 }
 
 bool OutputFile::commit() {
-  // Written in place for now: nothing to move.
-  return true;
+  if (!beside_exists) {
+    // Written in place: nothing to move.
+    return handle_ == -1;
+  }
+  bool moved = false;
+  if (handle_ == -1) {
+    const BesideLock lock;
+    moved = MoveFileExW(beside().temp.c_str(), beside().target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING) != 0;
+    if (moved) {
+      beside_exists = false;
+    }
+  }
+  discard();
+  return moved;
 }
 
-void OutputFile::discard() {}
+void OutputFile::discard() {
+  if (handle_ != -1) {
+    CloseHandle(handle_of(handle_));
+    handle_ = -1;
+  }
+  if (beside_exists) {
+    const BesideLock lock;
+    DeleteFileW(beside().temp.c_str());
+    beside_exists = false;
+  }
+}
 
 }  // namespace platform
 }  // namespace dirweave

@@ -43,9 +43,10 @@ endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   # An input that never ends, a line of NUL bytes with no line end, is
   # converted in the same memory until the output can take no more (here a
-  # file size limit of a few megabytes): that write error is reported.
+  # file size limit of a few megabytes): that write error is reported, and
+  # what was written is removed.
   dirweave_e2e(input_without_end STATUS 1 STDOUT start.txt
-    STDERR cant_write_output.txt
+    STDERR cant_write_output.txt ABSENT out.lng
     WRAPPER sh -c "ulimit -f 4096 && exec \"$0\" \"$@\""
     ARGS /dev/zero out.lng 32 34)
 
@@ -56,18 +57,21 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   # still to come: a write error, reported, that does not end the process.
   dirweave_e2e(output_pipe_reader_leaves STATUS 1
     STDERR cant_write_output.txt SETUP generate:long_lines.cmake
+    LEAVES .status
     WRAPPER ${through_pipe} "head -c 10 >/dev/null"
     ARGS longline.dir /dev/stdout 32 34)
   # Output and console in one pipe: the start message comes before the
   # listing, the closing message after it.
   dirweave_e2e(output_pipe_shared_with_console STATUS 0 ${in}
     FILES captured=example_on_stdout.txt
+    LEAVES .status
     WRAPPER ${through_pipe} "cat >captured"
     ARGS in.dir /dev/stdout 32 34)
   # Standard output is a pipe with no reader (a FIFO whose one reader has
   # closed it): the console messages are lost, the conversion is not.
   dirweave_e2e(console_pipe_without_reader STATUS 0 ${in}
     FILES out.lng=example.lng
+    LEAVES pipe
     WRAPPER sh -c
       "mkfifo pipe && exec 3<>pipe 4>pipe 3<&- && exec \"$0\" \"$@\" >&4 4>&-"
     ARGS in.dir out.lng 32 34)

@@ -20,6 +20,13 @@
 #   FILES   NAME=FIXTURE pairs: the file NAME must equal FIXTURE (@WORK@/NAME
 #           names a file in WORK, one that a generate step wrote)
 #   ABSENT  names that must not exist afterwards
+#   LEAVES  regular expressions for names (paths under WORK) that a wrapper
+#           makes: the run may leave them.  Every other name under WORK
+#           afterwards must have been there before the run, or be one of
+#           FILES: a file the program leaves behind fails the case
+#   SKIP_STATUS  the status with which a wrapper says that it cannot make
+#           what the case needs here, and why on standard error: the case is
+#           then reported skipped (the test's SKIP_REGULAR_EXPRESSION)
 #   EMULATOR  a command to run the program under (for a cross build)
 #   SYSTEM_EMULATOR  the cross build's emulator itself, when EMULATOR is
 #           another command (a wrapper); Wine's winepath runs under it
@@ -60,7 +67,7 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-foreach(var SETUP STDOUT STDERR FILES ABSENT EMULATOR SYSTEM_EMULATOR)
+foreach(var SETUP STDOUT STDERR FILES ABSENT LEAVES EMULATOR SYSTEM_EMULATOR)
   if(DEFINED ${var})
     string(REPLACE "|" ";" ${var} "${${var}}")
   else()
@@ -160,6 +167,18 @@ set(limit "")
 if(NOT EMULATOR AND CMAKE_HOST_UNIX)
   set(limit sh -c "ulimit -f 262144 && exec \"$0\" \"$@\"")
 endif()
+# The names under WORK, each as a path relative to it (in lower case where
+# the program's file system ignores case).
+function(work_names out_var)
+  file(GLOB_RECURSE names LIST_DIRECTORIES true RELATIVE "${WORK}"
+    "${WORK}/*")
+  if(NAMES_IGNORE_CASE)
+    string(TOLOWER "${names}" names)
+  endif()
+  set(${out_var} "${names}" PARENT_SCOPE)
+endfunction()
+work_names(names_before)
+
 execute_process(
   COMMAND ${limit} ${EMULATOR} "${PROG}" ${args}
   WORKING_DIRECTORY "${WORK}"
@@ -168,6 +187,13 @@ execute_process(
   ERROR_FILE "${WORK}/.stderr"
   RESULT_VARIABLE status)
 
+if(DEFINED SKIP_STATUS AND "${status}" STREQUAL "${SKIP_STATUS}")
+  file(READ "${WORK}/.stderr" why)
+  message("SKIPPED: ${why}")
+  return()
+endif()
+
+work_names(names_after)
 set(failures "")
 
 # Pads a setting to two columns, as the program prints it.
@@ -283,6 +309,31 @@ foreach(name IN LISTS ABSENT)
   work_file("${name}" file)
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     string(APPEND failures "${name} exists but should not\n")
+  endif()
+endforeach()
+
+# Nothing new but what the case expects.
+set(expected_names .stdout .stderr)
+foreach(pair IN LISTS FILES)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 name)
+  list(APPEND expected_names "${name}")
+endforeach()
+if(NAMES_IGNORE_CASE)
+  string(TOLOWER "${expected_names}" expected_names)
+endif()
+foreach(name IN LISTS names_after)
+  if(name IN_LIST names_before OR name IN_LIST expected_names)
+    continue()
+  endif()
+  set(left TRUE)
+  foreach(pattern IN LISTS LEAVES)
+    if(name MATCHES "^(${pattern})$")
+      set(left FALSE)
+    endif()
+  endforeach()
+  if(left)
+    string(APPEND failures "${name} was left behind\n")
   endif()
 endforeach()
 

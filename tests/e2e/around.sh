@@ -1,0 +1,25 @@
+#!/bin/sh
+# Runs a program between two pieces of shell script:
+#
+#   sh around.sh BEFORE AFTER PROGRAM ARG...
+#
+# runs the commands BEFORE, then the program, then the commands AFTER, all
+# in this shell and the current folder, and exits with the program's status
+# (or with BEFORE's own, if BEFORE exits: 77 says that the case cannot be
+# made here).  In BEFORE, only_root exits so unless run by root.  (Wrapper
+# commands pass no ';' or '|': write BEFORE and AFTER with '&&', ':' for
+# nothing.)
+only_root() {
+  if [ "$(id -u)" != 0 ]; then
+    echo "only root can give a file to another user" >&2
+    exit 77
+  fi
+}
+before=$1
+after=$2
+shift 2
+eval "$before"
+"$@"
+status=$?
+eval "$after"
+exit "$status"
