@@ -16,6 +16,12 @@ namespace {
 // No single read or write asks for more than this (the count is 16 bits).
 constexpr std::size_t kMaxIo = 0x8000;
 
+// The size of the reader's blocks and of the writer's, the two buffers.
+// Code, data and stack share 64 KB: the buffers take what the rest leaves,
+// but for some 6 KB that the program may still grow by (cmake/dos-tiny.ld
+// checks that all of it fits).
+constexpr std::size_t kBlock = std::size_t{16} * 1024;
+
 // The name DOS gives to the input file, for the output's check; empty
 // when it is not known.
 char input_name[128];
@@ -75,11 +81,7 @@ void write_console(Console stream, const char* text, std::size_t size) {
 }
 
 Buffers buffers(std::size_t read_padding) {
-  // Code, data and stack share 64 KB: the two buffers take what the rest
-  // leaves, but for some 2 KB that the program may still grow by (22 KB
-  // each is the most that fits today; cmake/dos-tiny.ld checks the sum).
-  return static_buffers<std::size_t{21} * 1024, std::size_t{21} * 1024>(
-      read_padding);
+  return static_buffers<kBlock, kBlock>(read_padding);
 }
 
 // ---------------------------------------------------------------- input
