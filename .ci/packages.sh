@@ -239,9 +239,16 @@ lsm_field Maintained-by | grep -q '<.*@.*>'
 # the names given, on a board as the POSIX loop's; with no names, where it
 # says what to do instead and converts nothing; and with twelve names, of
 # files that are not there, for the count's carry.  The log is kept as
-# README.TXT says, through COMMAND /C.
-mkdir -p "$work/dos-log"
+# README.TXT says, through COMMAND /C; the exit status, which DOSBox's
+# COMMAND /C does not pass on, is that of CALL LONGDIR: 1 after a file not
+# converted, 0 after all were.  Then on a board whose LONG\DIR1 is left
+# from an earlier run, with DIRWEAVE not on the PATH (and ERRORLEVEL 0
+# before): DIR1 is not converted, and the status is 1.  (A redirection
+# under IF makes its file even when the test fails: the texts tell.)
+mkdir -p "$work/dos-log" "$work/dos-stale/LONG"
 make_board "$work/dos-board"
+cp examples/BOARD.DIR "$work/dos-stale/DIR1"
+printf 'an earlier run\r\n' >"$work/dos-stale/LONG/DIR1"
 cat >"$work/dos-box.conf" <<EOF
 [sdl]
 output=surface
@@ -256,12 +263,22 @@ pcspeaker=false
 MOUNT C "$work/dos-board"
 MOUNT D "$work/dos-zip"
 MOUNT E "$work/dos-log"
+MOUNT F "$work/dos-stale"
 SET PATH=Z:\\;D:\\
 C:
 COMMAND /C LONGDIR DIR1 DIR2 DIR3 DIR.LST DIR1.BAK > E:\\NAMES.TXT
 COMMAND /C LONGDIR > E:\\NONAMES.TXT
 COMMAND /C LONGDIR X1 X2 X3 X4 X5 X6 X7 X8 X9 X10 X11 X12 > E:\\COUNT.TXT
+CALL LONGDIR DIR1 DIR2 DIR3
+IF ERRORLEVEL 1 ECHO failed>E:\\FAILED.TXT
+CALL LONGDIR DIR1 DIR2
+IF NOT ERRORLEVEL 1 ECHO converted>E:\\ALL.TXT
 SET > E:\\SET.TXT
+F:
+SET PATH=Z:\\
+COMMAND /C D:\\LONGDIR DIR1 > E:\\STALE.TXT
+CALL D:\\LONGDIR DIR1
+IF ERRORLEVEL 1 ECHO failed>E:\\STALEST.TXT
 EXIT
 EOF
 HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
@@ -286,5 +303,17 @@ expect_same "LONGDIR with twelve names under DOSBox" \
   "$(dos_log COUNT.TXT | grep '^LONGDIR:')"
 # It leaves no variable of its own behind.
 if dos_log SET.TXT | grep '^LD'; then exit 1; fi
+expect_same "ERRORLEVEL after LONGDIR DIR1 DIR2 DIR3 under DOSBox" failed \
+  "$(dos_log FAILED.TXT)"
+expect_same "ERRORLEVEL after LONGDIR DIR1 DIR2 under DOSBox" converted \
+  "$(dos_log ALL.TXT)"
+expect_same "LONGDIR DIR1 without DIRWEAVE, over an earlier LONG\\DIR1" \
+  "$(printf '%s\n' 'not converted: DIR1' 'LONGDIR: 0 converted, 1 not converted')" \
+  "$(dos_log STALE.TXT | grep -E '^(not )?converted|^LONGDIR:')"
+expect_same "ERRORLEVEL after LONGDIR DIR1 without DIRWEAVE" failed \
+  "$(dos_log STALEST.TXT)"
+expect_same "LONG after LONGDIR DIR1 without DIRWEAVE" "" \
+  "$(ls -A "$work/dos-stale/LONG")"
+cmp "$work/dos-stale/DIR1" examples/BOARD.DIR
 
 echo "Packages: $deb $zip $dos_zip $freedos_zip"
