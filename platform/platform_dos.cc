@@ -120,9 +120,9 @@ bool write_all(std::uint32_t handle, const char* data, std::size_t size) {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // Ends each part of the name DOS gave to a file where DOS itself ends it:
-// DOS reads "DIR1.", "DIR1 " and "DIR1.\" as "DIR1", but gives the dots,
-// the spaces and the backslash back in the name (DOSBox does).  The parts
-// "." and ".." are kept as they are.
+// DOS reads "DIR1.", "DIR1 " and "DIR1.\" as "DIR1", but may give the
+// dots, the spaces and the backslash back in the name (DOSBox gives the
+// dots).  Such a name has no "." or ".." parts left.
 void trim_name(char (&name)[128]) {
   char* out = name;
   char* part = name;
@@ -132,11 +132,7 @@ void trim_name(char (&name)[128]) {
       *out++ = c;
       continue;
     }
-    bool dots_only = out != part;
-    for (const char* p = part; p != out; ++p) {
-      dots_only = dots_only && *p == '.';
-    }
-    while (!dots_only && out != part && (out[-1] == '.' || out[-1] == ' ')) {
+    while (out != part && (out[-1] == '.' || out[-1] == ' ')) {
       --out;
     }
     if (c == '\0') {
