@@ -13,10 +13,10 @@
 //      that call; should INT 23h return, the call goes on;
 //   B  the same with BREAK ON, which PROGRAM may turn off: DOS acts on it
 //      in the first call while BREAK is ON, or in a console call;
-//   E  a critical error in that call: DOS calls INT 24h, as for a disk
-//      that failed to be written (Abort, Retry, Fail and Ignore allowed),
-//      and does what it answers: fails the call (error 83), makes it,
-//      takes it as made, or ends PROGRAM.
+//   E  a critical error in that call, whatever the function: DOS calls
+//      INT 24h as for a disk that failed to be written (Abort, Retry, Fail
+//      and Ignore allowed), and does what it answers: fails the call
+//      (error 83), makes it, takes it as made, or ends PROGRAM.
 //
 // BREAKAT watches the calls by taking the INT 21h vector for the time
 // PROGRAM runs.  If BREAKAT itself fails, it says why on standard output
