@@ -67,9 +67,8 @@ constexpr std::size_t kMaxIo = 0x8000;
 
 // The size of the reader's blocks and of the writer's, the two buffers.
 // Code, data and stack share 64 KB: the buffers take what the rest leaves,
-// but for room that the program may still grow by (8 KB of it free with
-// the code of version 1.0.2; cmake/dos-tiny.ld checks that all of it
-// fits).
+// but for room that the program may still grow by (some 8 KB as this is
+// written; cmake/dos-tiny.ld checks that all of it fits).
 constexpr std::size_t kBlock = std::size_t{16} * 1024;
 
 constexpr char kCtrlZ = 0x1A;
