@@ -24,10 +24,12 @@ expect_same() {
 version="$(dpkg-parsechangelog -l doc/changelog -S Version)"
 
 # Makes a board in folder $1: two listings (DIR1, DIR2), one whose output
-# cannot be made (DIR3: LONG/DIR3 is a folder), PCBoard's DIR.LST (binary
+# cannot be made (DIR3: LONG/DIR3 is a folder, with a file in it that
+# nothing may remove), PCBoard's DIR.LST (binary
 # bytes, as in later versions) and a backup DIR1.BAK, neither a listing.
 make_board() {
   mkdir -p "$1/LONG/DIR3"
+  printf 'keep\r\n' >"$1/LONG/DIR3/KEEP"
   cp examples/BOARD.DIR "$1/DIR1"
   cp tests/e2e/fixtures/example.dir "$1/DIR2"
   cp tests/e2e/fixtures/example.dir "$1/DIR3"
@@ -38,14 +40,15 @@ make_board() {
 }
 
 # Fails unless the board in $1 came out of a loop as it should: LONG holds
-# DIR1 and DIR2 converted, and the folder DIR3, nothing else; every file
-# of the board is as it was.
+# DIR1 and DIR2 converted, and the folder DIR3 as it was, nothing else;
+# every file of the board is as it was.
 check_board() {
   cmp "$1/LONG/DIR1" tests/e2e/fixtures/board.lng
   cmp "$1/LONG/DIR2" tests/e2e/fixtures/example.lng
   expect_same "$1/LONG" "$(printf '%s\n' DIR1 DIR2 DIR3)" \
     "$(cd "$1/LONG" && ls -A)"
-  [[ -d "$1/LONG/DIR3" && -z "$(ls -A "$1/LONG/DIR3")" ]]
+  expect_same "$1/LONG/DIR3" KEEP "$(ls -A "$1/LONG/DIR3")"
+  [[ "$(cat "$1/LONG/DIR3/KEEP")" == $'keep\r' ]]
   cmp "$1/DIR1" examples/BOARD.DIR
   cmp "$1/DIR1.BAK" examples/BOARD.DIR
   cmp "$1/DIR2" tests/e2e/fixtures/example.dir
@@ -292,6 +295,9 @@ expect_same "LONGDIR DIR1 DIR2 DIR3 DIR.LST DIR1.BAK under DOSBox" \
     'LONGDIR: 2 converted, 3 not converted')" \
   "$(dos_log NAMES.TXT | grep -E '^(not )?converted|^LONGDIR:')"
 dos_log NAMES.TXT | grep -q '^DIRWEAVE IS FINISHED\.$'
+# DIRWEAVE ran for DIR3 too, and said why (on the screen): the folder
+# LONG\DIR3 was not taken for an earlier output to delete.
+dos_log NAMES.TXT | grep -qF 'input = DIR3, output = LONG\DIR3,'
 if ! dos_log NONAMES.TXT | grep -q 'Name them instead' ||
    dos_log NONAMES.TXT | grep -qi 'illegal\|converted'; then
   echo "LONGDIR with no names under DOSBox printed:" >&2
