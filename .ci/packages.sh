@@ -24,10 +24,12 @@ expect_same() {
 version="$(dpkg-parsechangelog -l doc/changelog -S Version)"
 
 # Makes a board in folder $1: two listings (DIR1, DIR2), one whose output
-# cannot be made (DIR3: LONG/DIR3 is a folder), PCBoard's DIR.LST (binary
+# cannot be made (DIR3: LONG/DIR3 is a folder, with a file in it that
+# nothing may remove), PCBoard's DIR.LST (binary
 # bytes, as in later versions) and a backup DIR1.BAK, neither a listing.
 make_board() {
   mkdir -p "$1/LONG/DIR3"
+  printf 'keep\r\n' >"$1/LONG/DIR3/KEEP"
   cp examples/BOARD.DIR "$1/DIR1"
   cp tests/e2e/fixtures/example.dir "$1/DIR2"
   cp tests/e2e/fixtures/example.dir "$1/DIR3"
@@ -38,14 +40,15 @@ make_board() {
 }
 
 # Fails unless the board in $1 came out of a loop as it should: LONG holds
-# DIR1 and DIR2 converted, and the folder DIR3, nothing else; every file
-# of the board is as it was.
+# DIR1 and DIR2 converted, and the folder DIR3 as it was, nothing else;
+# every file of the board is as it was.
 check_board() {
   cmp "$1/LONG/DIR1" tests/e2e/fixtures/board.lng
   cmp "$1/LONG/DIR2" tests/e2e/fixtures/example.lng
   expect_same "$1/LONG" "$(printf '%s\n' DIR1 DIR2 DIR3)" \
     "$(cd "$1/LONG" && ls -A)"
-  [[ -d "$1/LONG/DIR3" && -z "$(ls -A "$1/LONG/DIR3")" ]]
+  expect_same "$1/LONG/DIR3" KEEP "$(ls -A "$1/LONG/DIR3")"
+  [[ "$(cat "$1/LONG/DIR3/KEEP")" == $'keep\r' ]]
   cmp "$1/DIR1" examples/BOARD.DIR
   cmp "$1/DIR1.BAK" examples/BOARD.DIR
   cmp "$1/DIR2" tests/e2e/fixtures/example.dir
@@ -246,9 +249,16 @@ lsm_field Maintained-by | grep -q '<.*@.*>'
 # the names given, on a board as the POSIX loop's; with no names, where it
 # says what to do instead and converts nothing; and with twelve names, of
 # files that are not there, for the count's carry.  The log is kept as
-# README.TXT says, through COMMAND /C.
-mkdir -p "$work/dos-log"
+# README.TXT says, through COMMAND /C; the exit status, which DOSBox's
+# COMMAND /C does not pass on, is that of CALL LONGDIR: 1 after a file not
+# converted, 0 after all were.  Then on a board whose LONG\DIR1 is left
+# from an earlier run, with DIRWEAVE not on the PATH (and ERRORLEVEL 0
+# before): DIR1 is not converted, and the status is 1.  (A redirection
+# under IF makes its file even when the test fails: the texts tell.)
+mkdir -p "$work/dos-log" "$work/dos-stale/LONG"
 make_board "$work/dos-board"
+cp examples/BOARD.DIR "$work/dos-stale/DIR1"
+printf 'an earlier run\r\n' >"$work/dos-stale/LONG/DIR1"
 cat >"$work/dos-box.conf" <<EOF
 [sdl]
 output=surface
@@ -263,12 +273,22 @@ pcspeaker=false
 MOUNT C "$work/dos-board"
 MOUNT D "$work/dos-zip"
 MOUNT E "$work/dos-log"
+MOUNT F "$work/dos-stale"
 SET PATH=Z:\\;D:\\
 C:
 COMMAND /C LONGDIR DIR1 DIR2 DIR3 DIR.LST DIR1.BAK > E:\\NAMES.TXT
 COMMAND /C LONGDIR > E:\\NONAMES.TXT
 COMMAND /C LONGDIR X1 X2 X3 X4 X5 X6 X7 X8 X9 X10 X11 X12 > E:\\COUNT.TXT
+CALL LONGDIR DIR1 DIR2 DIR3
+IF ERRORLEVEL 1 ECHO failed>E:\\FAILED.TXT
+CALL LONGDIR DIR1 DIR2
+IF NOT ERRORLEVEL 1 ECHO converted>E:\\ALL.TXT
 SET > E:\\SET.TXT
+F:
+SET PATH=Z:\\
+COMMAND /C D:\\LONGDIR DIR1 > E:\\STALE.TXT
+CALL D:\\LONGDIR DIR1
+IF ERRORLEVEL 1 ECHO failed>E:\\STALEST.TXT
 EXIT
 EOF
 HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
@@ -282,6 +302,9 @@ expect_same "LONGDIR DIR1 DIR2 DIR3 DIR.LST DIR1.BAK under DOSBox" \
     'LONGDIR: 2 converted, 3 not converted')" \
   "$(dos_log NAMES.TXT | grep -E '^(not )?converted|^LONGDIR:')"
 dos_log NAMES.TXT | grep -q '^DIRWEAVE IS FINISHED\.$'
+# DIRWEAVE ran for DIR3 too, and said why (on the screen): the folder
+# LONG\DIR3 was not taken for an earlier output to delete.
+dos_log NAMES.TXT | grep -qF 'input = DIR3, output = LONG\DIR3,'
 if ! dos_log NONAMES.TXT | grep -q 'Name them instead' ||
    dos_log NONAMES.TXT | grep -qi 'illegal\|converted'; then
   echo "LONGDIR with no names under DOSBox printed:" >&2
@@ -293,5 +316,17 @@ expect_same "LONGDIR with twelve names under DOSBox" \
   "$(dos_log COUNT.TXT | grep '^LONGDIR:')"
 # It leaves no variable of its own behind.
 if dos_log SET.TXT | grep '^LD'; then exit 1; fi
+expect_same "ERRORLEVEL after LONGDIR DIR1 DIR2 DIR3 under DOSBox" failed \
+  "$(dos_log FAILED.TXT)"
+expect_same "ERRORLEVEL after LONGDIR DIR1 DIR2 under DOSBox" converted \
+  "$(dos_log ALL.TXT)"
+expect_same "LONGDIR DIR1 without DIRWEAVE, over an earlier LONG\\DIR1" \
+  "$(printf '%s\n' 'not converted: DIR1' 'LONGDIR: 0 converted, 1 not converted')" \
+  "$(dos_log STALE.TXT | grep -E '^(not )?converted|^LONGDIR:')"
+expect_same "ERRORLEVEL after LONGDIR DIR1 without DIRWEAVE" failed \
+  "$(dos_log STALEST.TXT)"
+expect_same "LONG after LONGDIR DIR1 without DIRWEAVE" "" \
+  "$(ls -A "$work/dos-stale/LONG")"
+cmp "$work/dos-stale/DIR1" examples/BOARD.DIR
 
 echo "Packages: $deb $zip $dos_zip $freedos_zip"

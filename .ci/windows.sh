@@ -56,18 +56,28 @@ wineboot -i </dev/null >/dev/null 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j2
 
+# Runs the cmd command line $2 in the folder $1, with no input and a limit
+# on time and on the size of what it writes: a batch file gone wrong (DEL
+# asking about a folder, with no one to answer) must not hold CI or fill
+# its disk.
+run_cmd() {
+  (cd "$1" && ulimit -f 10240 && timeout 300 wine cmd /c "$2" </dev/null)
+}
+
 # LONGDIR.BAT as the Windows and DOS packages ship it (CR LF), under Wine's
 # cmd.exe with the Windows program on the PATH: with no names, in its FOR
 # form, which DOSBox's shell cannot run (.ci/packages.sh runs the names
 # there), and with names.  The board holds two listings, one whose output
-# cannot be made (LONG\DIR3 is a folder), PCBoard's DIR.LST (binary bytes)
-# and a backup DIR1.BAK.  Wine's cmd does not read DIR*. as "names without
-# an extension", so there the pattern finds DIR.LST and DIR1.BAK too: the
-# batch file itself must refuse them.
+# cannot be made (LONG\DIR3 is a folder, with a file in it that nothing
+# may remove), PCBoard's DIR.LST (binary bytes) and a backup DIR1.BAK.
+# Wine's cmd does not read DIR*. as "names without an extension", so there
+# the pattern finds DIR.LST and DIR1.BAK too: the batch file itself must
+# refuse them.
 for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done >"$WINEPREFIX/DIR.LST"
 for form in all names; do
   board="$WINEPREFIX/board-$form"
   mkdir -p "$board/LONG/DIR3" "$board/bin"
+  printf 'keep\r\n' >"$board/LONG/DIR3/KEEP"
   cp examples/BOARD.DIR "$board/DIR1"
   cp tests/e2e/fixtures/example.dir "$board/DIR2"
   cp tests/e2e/fixtures/example.dir "$board/DIR3"
@@ -82,13 +92,19 @@ for form in all names; do
   else
     run="LONGDIR DIR1 DIR2 DIR3 DIR.LST DIR1.BAK"
   fi
-  # (cmd's exit status is left from the last command LONGDIR ran: it sets
-  # none of its own, as a batch file under COMMAND.COM cannot.)
-  (cd "$board" && wine cmd /c "set PATH=%PATH%;$bin&& $run") \
-    >"$board/loop.log" 2>&1 || true
+  # A file not converted (DIR3): LONGDIR's exit status is 1.
+  status=0
+  run_cmd "$board" "set PATH=%PATH%;$bin&& $run" \
+    >"$board/loop.log" 2>&1 || status=$?
+  if [[ $status != 1 ]]; then
+    echo "LONGDIR ($form) ended with $status, not 1; the end of its output:" >&2
+    tail -c 4000 "$board/loop.log" >&2
+    exit 1
+  fi
   cmp "$board/LONG/DIR1" tests/e2e/fixtures/board.lng
   cmp "$board/LONG/DIR2" tests/e2e/fixtures/example.lng
-  if [[ "$(cd "$board/LONG" && ls -A | paste -sd' ')" != "DIR1 DIR2 DIR3" ]]; then
+  if [[ "$(cd "$board/LONG" && ls -A | paste -sd' ')" != "DIR1 DIR2 DIR3" ||
+        "$(cat "$board/LONG/DIR3/KEEP")" != $'keep\r' ]]; then
     echo "LONG holds: $(ls -A "$board/LONG")" >&2
     exit 1
   fi
@@ -112,3 +128,53 @@ for form in all names; do
     exit 1
   fi
 done
+
+# LONGDIR with DIRWEAVE not on the PATH, over a LONG\DIR1 of an earlier
+# run: that file is removed and not counted, and the status is 1.  Then,
+# with DIRWEAVE found, names in quotes, one with a space: all converted,
+# status 0.  (A batch file gives cmd the quotes as they are written.)
+board="$WINEPREFIX/board-again"
+mkdir -p "$board/LONG" "$board/bin"
+cp examples/BOARD.DIR "$board/DIR1"
+cp tests/e2e/fixtures/example.dir "$board/DIR 5"
+cp "$build/dirweave.exe" "$board/bin/DIRWEAVE.EXE"
+cp "$build/LONGDIR.BAT" "$board/"
+printf 'an earlier run\r\n' >"$board/LONG/DIR1"
+status=0
+run_cmd "$board" "LONGDIR DIR1" >"$board/missing.log" 2>&1 ||
+  status=$?
+lines="$(tr -d '\r' <"$board/missing.log" | grep -E '^(not )?converted|^LONGDIR:')"
+if [[ $status != 1 || -e "$board/LONG/DIR1" ||
+      "$lines" != "$(printf '%s\n' 'not converted: DIR1' \
+        'LONGDIR: 0 converted, 1 not converted')" ]]; then
+  echo "LONGDIR without DIRWEAVE ended with $status and printed:" >&2
+  cat "$board/missing.log" >&2
+  exit 1
+fi
+printf 'set PATH=%%PATH%%;%s\r\nLONGDIR "DIR1" "DIR 5"\r\n' \
+  "$(winepath -w "$board/bin")" >"$board/RUN.BAT"
+status=0
+run_cmd "$board" RUN.BAT >"$board/quoted.log" 2>&1 || status=$?
+lines="$(tr -d '\r' <"$board/quoted.log" | grep -E '^(not )?converted|^LONGDIR:')"
+if [[ $status != 0 ||
+      "$lines" != "$(printf '%s\n' 'converted: DIR1' 'converted: DIR 5' \
+        'LONGDIR: 2 converted, 0 not converted')" ]]; then
+  echo "LONGDIR \"DIR1\" \"DIR 5\" ended with $status and printed:" >&2
+  cat "$board/quoted.log" >&2
+  exit 1
+fi
+cmp "$board/LONG/DIR1" tests/e2e/fixtures/board.lng
+cmp "$board/LONG/DIR 5" tests/e2e/fixtures/example.lng
+# No listing found: status 1 too (a board's loop that converted nothing).
+board="$WINEPREFIX/board-empty"
+mkdir -p "$board"
+cp "$build/LONGDIR.BAT" "$board/"
+status=0
+run_cmd "$board" LONGDIR >"$board/none.log" 2>&1 || status=$?
+if [[ $status != 1 ]] ||
+   ! tr -d '\r' <"$board/none.log" |
+     grep -qx 'LONGDIR: 0 converted, 0 not converted'; then
+  echo "LONGDIR with no listing ended with $status and printed:" >&2
+  cat "$board/none.log" >&2
+  exit 1
+fi

@@ -74,6 +74,9 @@ constexpr std::uint32_t kStderr = 2;
 // Error codes in ax after a failed call.
 constexpr std::uint32_t kInvalidHandle = 6;
 
+// The device bit of a handle's information word (see device_info()).
+constexpr std::uint32_t kDevice = 0x80;
+
 // Ends the program with `status` (AH=4Ch).
 [[noreturn]] inline void exit(int status) {
   Registers r;
@@ -121,6 +124,120 @@ inline long create(const char* path) {
   r.cx = 0;  // plain attributes
   r.dx = offset(path);
   return call(r) ? static_cast<long>(r.ax) : -1;
+}
+
+// Creates a new file of a name no file in the folder `path` has (AH=5Ah):
+// `path` ends with a '\' and has 13 bytes after its terminator, where DOS
+// appends the name it chose.  Returns its handle, or -1.
+inline long create_unique(char* path) {
+  Registers r;
+  r.ax = 0x5A00u;
+  r.cx = 0;  // plain attributes
+  r.dx = offset(path);
+  return call(r) ? static_cast<long>(r.ax) : -1;
+}
+
+// Deletes the file `path` names (AH=41h).
+inline bool remove(const char* path) {
+  Registers r;
+  r.ax = 0x4100u;
+  r.dx = offset(path);
+  return call(r);
+}
+
+// Gives the file `from` the name `to`, in the same drive (AH=56h).  Fails if
+// a file of that name is there.
+inline bool rename(const char* from, const char* to) {
+  Registers r;
+  r.ax = 0x5600u;
+  r.dx = offset(from);
+  r.di = offset(to);  // ES:DI, and ES is the program's segment
+  return call(r);
+}
+
+// Moves the file position of `handle` to `to` bytes from the start, or
+// (kFromEnd) from the end (AX=4200h, 4202h), and gives the new position.
+constexpr std::uint32_t kFromStart = 0;
+constexpr std::uint32_t kFromEnd = 2;
+inline bool seek(std::uint32_t handle, std::uint32_t to, std::uint32_t from,
+                 std::uint32_t& position) {
+  Registers r;
+  r.ax = 0x4200u | from;
+  r.bx = handle;
+  r.cx = to >> 16;
+  r.dx = to & 0xFFFFu;
+  if (!call(r)) {
+    return false;
+  }
+  position = r.dx << 16 | r.ax;
+  return true;
+}
+
+// Cuts the file at the handle's position: a write of no bytes (AH=40h).
+inline bool truncate(std::uint32_t handle) {
+  Registers r;
+  r.ax = 0x4000u;
+  r.bx = handle;
+  return call(r);
+}
+
+// A file's date and time as DOS keeps them (AX=5700h gives them, AX=5701h
+// sets them; the date set is kept when the handle is closed).
+struct FileTime {
+  std::uint32_t time = 0;
+  std::uint32_t date = 0;
+};
+inline bool file_time(std::uint32_t handle, FileTime& stamp) {
+  Registers r;
+  r.ax = 0x5700u;
+  r.bx = handle;
+  if (!call(r)) {
+    return false;
+  }
+  stamp.time = r.cx;
+  stamp.date = r.dx;
+  return true;
+}
+inline bool set_file_time(std::uint32_t handle, const FileTime& stamp) {
+  Registers r;
+  r.ax = 0x5701u;
+  r.bx = handle;
+  r.cx = stamp.time;
+  r.dx = stamp.date;
+  return call(r);
+}
+
+// Whether DOS looks for Ctrl-C in every call (BREAK ON) or only in those
+// of the console (BREAK OFF) (AX=3300h, 3301h).
+inline bool break_checking() {
+  Registers r;
+  r.ax = 0x3300u;
+  call(r);
+  return (r.dx & 0xFFu) != 0;
+}
+inline void set_break_checking(bool on) {
+  Registers r;
+  r.ax = 0x3301u;
+  r.dx = on ? 1 : 0;
+  call(r);
+}
+
+// A console call (AH=0Bh, whether a key is waiting), in which DOS acts on
+// a Ctrl-C pressed before, whether BREAK is ON or OFF.
+inline void look_for_break() {
+  Registers r;
+  r.ax = 0x0B00u;
+  call(r);
+}
+
+// Makes the interrupt `number` run `handler`, at its offset in the
+// program's segment (AH=25h).  DOS puts back the vectors of Ctrl-C (23h)
+// and of critical errors (24h) when the program ends.
+inline void set_vector(std::uint32_t number, void (*handler)()) {
+  Registers r;
+  r.ax = 0x2500u | number;
+  r.dx = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handler));
+  call(r);
 }
 
 // Closes a handle (AH=3Eh).

@@ -8,10 +8,17 @@ REM converted: it is not a listing.  DIRWEAVE must be on the PATH.
 REM The listings' names; the dot at the end means "no extension":
 SET LDPAT=DIR*.
 REM The two columns (of the bar and of the text) are on the DIRWEAVE line.
-REM Runs under COMMAND.COM (MS-DOS, FreeDOS), DOSBox's shell and the
-REM Windows command prompt.  No line redirects its output: in DOSBox that
-REM would end the log of COMMAND /C LONGDIR.  Counts up to 9999 of each.
+REM Ends with ERRORLEVEL 1 if a file was not converted or none was found,
+REM else 0.  Runs under COMMAND.COM (MS-DOS, FreeDOS), DOSBox's shell and
+REM the Windows command prompt, which alone takes names in quotes.  Only
+REM the lines at the very end redirect output: in DOSBox that ends the log
+REM of COMMAND /C LONGDIR.  Counts up to 9999 of each.
+IF "%OS%"=="Windows_NT" GOTO STARTNT
 IF "%1"=="-ONE-" GOTO ONE
+GOTO START
+:STARTNT
+IF "%~1"=="-ONE-" GOTO ONE
+:START
 SET LDA1=0
 SET LDA2=
 SET LDA3=
@@ -21,7 +28,11 @@ SET LDB2=
 SET LDB3=
 SET LDB4=
 IF NOT EXIST LONG\NUL MD LONG
+IF "%OS%"=="Windows_NT" GOTO ARGSNT
 IF "%1"=="" GOTO ALL
+GOTO NAME
+:ARGSNT
+IF "%~1"=="" GOTO ALL
 
 REM The names given, one by one.
 :NAME
@@ -29,7 +40,11 @@ SET LDRET=NEXTNAME
 GOTO FILE
 :NEXTNAME
 SHIFT
+IF "%OS%"=="Windows_NT" GOTO NEXTNT
 IF NOT "%1"=="" GOTO NAME
+GOTO TOTAL
+:NEXTNT
+IF NOT "%~1"=="" GOTO NAME
 GOTO TOTAL
 
 REM No names: every file of the pattern, each through a call of this batch
@@ -37,13 +52,18 @@ REM file, so that ERRORLEVEL can be tested after each.  DOSBox's own shell
 REM (COMSPEC Z:\COMMAND.COM) has no FOR.
 :ALL
 IF "%COMSPEC%"=="Z:\COMMAND.COM" GOTO NOFOR
+IF "%OS%"=="Windows_NT" GOTO ALLNT
 FOR %%F IN (%LDPAT%) DO CALL %0 -ONE- %%F
+GOTO TOTAL
+:ALLNT
+FOR %%F IN (%LDPAT%) DO CALL "%~f0" -ONE- "%%F"
 GOTO TOTAL
 :NOFOR
 ECHO This shell has no FOR command (it is DOSBox's own), so LONGDIR cannot
 ECHO find the listings itself.  Name them instead, as in
 ECHO   LONGDIR DIR1 DIR2 DIR3
 ECHO or run LONGDIR under the COMMAND.COM of MS-DOS or FreeDOS.
+SET LDRET=1
 GOTO CLEAN
 
 REM One file of the pattern (LONGDIR -ONE- name, from the FOR above).
@@ -51,29 +71,46 @@ REM One file of the pattern (LONGDIR -ONE- name, from the FOR above).
 SHIFT
 SET LDRET=END
 
-REM One file, %1: refused if its name has an extension, else converted.
+REM One file, %1 (LDF): refused if its name has an extension, else
+REM converted.  The LONG\%1 of an earlier run goes first, so that only a
+REM file this run wrote counts as converted (DIRWEAVE may not even be
+REM found); a directory of that name is left for DIRWEAVE to refuse.
 :FILE
 IF "%OS%"=="Windows_NT" GOTO FILENT
+SET LDF=%1
 REM (DOS: a file without an extension is there under its name with a dot
 REM after it, one with an extension is not.  FreeDOS reads NAME.EXT.XYZ
 REM as NAME.EXT, so a file there under that name has an extension.)
-IF NOT EXIST %1 GOTO RUN
+IF NOT EXIST %1 GOTO OLD
 IF NOT EXIST %1. GOTO HASEXT
 IF EXIST %1.~~~ GOTO HASEXT
+:OLD
+IF EXIST LONG\%1\NUL GOTO RUN
+IF EXIST LONG\%1 DEL LONG\%1
+IF EXIST LONG\%1 GOTO FAILED
 GOTO RUN
 :FILENT
+SET "LDF=%~1"
 IF NOT "%~x1"=="" GOTO HASEXT
+IF EXIST "LONG\%~1\*" GOTO RUN
+IF EXIST "LONG\%~1" DEL "LONG\%~1"
+IF EXIST "LONG\%~1" GOTO FAILED
 :RUN
-DIRWEAVE %1 LONG\%1 32 34
+DIRWEAVE "%LDF%" "LONG\%LDF%" 32 34
 IF ERRORLEVEL 1 GOTO FAILED
-IF NOT EXIST LONG\%1 GOTO FAILED
-ECHO converted: %1
+IF "%OS%"=="Windows_NT" GOTO RUNNT
+IF NOT EXIST LONG\%LDF% GOTO FAILED
+GOTO DONE
+:RUNNT
+IF NOT EXIST "LONG\%LDF%" GOTO FAILED
+:DONE
+ECHO converted: %LDF%
 GOTO ADDOK
 :FAILED
-ECHO not converted: %1
+ECHO not converted: %LDF%
 GOTO ADDNOT
 :HASEXT
-ECHO not converted: %1 (a name with an extension is not a listing)
+ECHO not converted: %LDF% (a name with an extension is not a listing)
 GOTO ADDNOT
 
 REM The counts: LDA1 to LDA4 (units to thousands) of the files converted,
@@ -146,17 +183,22 @@ SET LDD=%LDN%
 GOTO %LDR%
 
 :TOTAL
+SET LDF=
+SET LDR=
+SET LDD=
+SET LDN=
 SET LDA=%LDA4%%LDA3%%LDA2%%LDA1%
 SET LDB=%LDB4%%LDB3%%LDB2%%LDB1%
 ECHO LONGDIR: %LDA% converted, %LDB% not converted
+REM The exit status, in LDRET (a variable already there: DOSBox gives
+REM COMMAND /C little room for more).
+SET LDRET=0
+IF NOT "%LDB%"=="0" SET LDRET=1
+IF "%LDA%"=="0" SET LDRET=1
 :CLEAN
 SET LDA=
 SET LDB=
 SET LDPAT=
-SET LDRET=
-SET LDR=
-SET LDD=
-SET LDN=
 SET LDA1=
 SET LDA2=
 SET LDA3=
@@ -165,4 +207,20 @@ SET LDB1=
 SET LDB2=
 SET LDB3=
 SET LDB4=
+IF "%LDRET%"=="0" GOTO OK
+SET LDRET=
+IF "%OS%"=="Windows_NT" EXIT /B 1
+REM ERRORLEVEL 1, which no command of COMMAND.COM or of DOSBox's shell
+REM sets, from a .COM program of 89 printable bytes written here, run and
+REM deleted: its first instructions make the INT 21h (AX=4C01h, exit with
+REM status 1) that it ends with.
+ECHO XP-aa-Ad-J9P[XP-Af-Kz)GAXP-aA-eA-91u0>LONG\LDFAIL.COM
+ECHO AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA>>LONG\LDFAIL.COM
+LONG\LDFAIL
+DEL LONG\LDFAIL.COM
+GOTO END
+:OK
+SET LDRET=
+REM After a conversion that worked, as every one did, ERRORLEVEL is 0.
+IF "%OS%"=="Windows_NT" EXIT /B 0
 :END

@@ -11,9 +11,18 @@
 #           floppy:NAME (an empty 360 KB FAT12 disk image, made with MKFS_FAT;
 #           under DOSBox an A.IMG is drive A:),
 #           read_only_on_floppy:IMAGE:FIXTURE:NAME (FIXTURE copied into the
-#           disk image as the read-only file NAME, with MCOPY and MATTRIB),
+#           disk image as the read-only file NAME, with MCOPY and MATTRIB,
+#           keeping its date and time),
+#           on_floppy:IMAGE:FIXTURE:NAME (the same, not read-only),
 #           snapshot:NAME:COPY (a copy of NAME, to compare NAME with later),
+#           twin:NAME:COPY (a copy of NAME with its date and time),
 #           program:NAME (a copy of PROG as NAME, which is then run instead)
+#   AFTER   steps run in WORK after the program: from_floppy:IMAGE:NAME:FILE
+#           (the file NAME of the disk image copied out as FILE, with MCOPY,
+#           for FILES to check)
+#   HELPER_ARGS  how many of the first arguments are those of a helper
+#           program that runs the program with the rest (for the
+#           placeholders of the expected console output)
 #   STATUS  the expected exit status
 #   STDOUT  the expected standard output: fixture files, joined
 #   STDERR  the expected standard error, likewise (none: nothing at all)
@@ -27,6 +36,12 @@
 #   SKIP_STATUS  the status with which a wrapper says that it cannot make
 #           what the case needs here, and why on standard error: the case is
 #           then reported skipped (the test's SKIP_REGULAR_EXPRESSION)
+#   ENTRIES  every name the work folder must hold afterwards, those in its
+#           folders too (as SUB/NAME), and no other (names beginning with
+#           '.', this script's own, aside; '-' for none): so that no file
+#           is left behind
+#   FLOPPY_ENTRIES  IMAGE and every name the disk image IMAGE must hold
+#           afterwards, and no other ('-' for none), listed with MDIR
 #   EMULATOR  a command to run the program under (for a cross build)
 #   SYSTEM_EMULATOR  the cross build's emulator itself, when EMULATOR is
 #           another command (a wrapper); Wine's winepath runs under it
@@ -35,8 +50,8 @@
 #   WINE    ON if EMULATOR is Wine: the program sees its own path as the
 #           Windows path Wine makes of PROG (Z:\tmp\...), so @PROG@ stands
 #           for that
-#   MKFS_FAT, MCOPY, MATTRIB  the commands of dosfstools and mtools, for
-#           the floppy steps
+#   MKFS_FAT, MCOPY, MATTRIB, MDIR  the commands of dosfstools and
+#           mtools, for the floppy steps
 #   PROG_SEEN  the program's path as the program sees it, if neither PROG
 #           nor Wine's path (D:\DIRWEAVE.EXE under DOSBox)
 #   NAMES_IGNORE_CASE  ON if the program's file system ignores the case of
@@ -67,7 +82,8 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-foreach(var SETUP STDOUT STDERR FILES ABSENT LEAVES EMULATOR SYSTEM_EMULATOR)
+foreach(var SETUP AFTER STDOUT STDERR FILES ABSENT LEAVES ENTRIES
+    FLOPPY_ENTRIES EMULATOR SYSTEM_EMULATOR)
   if(DEFINED ${var})
     string(REPLACE "|" ";" ${var} "${${var}}")
   else()
@@ -101,18 +117,26 @@ foreach(step IN LISTS SETUP)
     if(NOT made EQUAL 0)
       message(FATAL_ERROR "run_case: ${MKFS_FAT} could not make ${first}")
     endif()
-  elseif(op STREQUAL "read_only_on_floppy")
+  elseif(op STREQUAL "read_only_on_floppy" OR op STREQUAL "on_floppy")
     list(GET parts 2 fixture)
     list(GET parts 3 name)
     set(image "${WORK}/${first}")
     execute_process(
-      COMMAND "${MCOPY}" -i "${image}" "${FIXTURES}/${fixture}" "::${name}"
+      COMMAND "${MCOPY}" -m -i "${image}" "${FIXTURES}/${fixture}" "::${name}"
       COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND "${MATTRIB}" -i "${image}" +r "::${name}"
-      COMMAND_ERROR_IS_FATAL ANY)
+    if(op STREQUAL "read_only_on_floppy")
+      execute_process(COMMAND "${MATTRIB}" -i "${image}" +r "::${name}"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()
   elseif(op STREQUAL "snapshot")
     list(GET parts 2 second)
     configure_file("${WORK}/${first}" "${WORK}/${second}" COPYONLY)
+  elseif(op STREQUAL "twin")
+    # file(COPY) keeps the date and time.
+    list(GET parts 2 second)
+    file(COPY "${WORK}/${first}" DESTINATION "${WORK}/.twin")
+    file(RENAME "${WORK}/.twin/${first}" "${WORK}/${second}")
+    file(REMOVE_RECURSE "${WORK}/.twin")
   elseif(op STREQUAL "program")
     configure_file("${PROG}" "${WORK}/${first}" COPYONLY)
     set(PROG "${WORK}/${first}")
@@ -194,6 +218,23 @@ if(DEFINED SKIP_STATUS AND "${status}" STREQUAL "${SKIP_STATUS}")
 endif()
 
 work_names(names_after)
+
+# (What the steps below copy out of a disk image is the case's own.)
+foreach(step IN LISTS AFTER)
+  string(REPLACE ":" ";" parts "${step}")
+  list(GET parts 0 op)
+  if(op STREQUAL "from_floppy")
+    list(GET parts 1 image)
+    list(GET parts 2 name)
+    list(GET parts 3 file)
+    execute_process(
+      COMMAND "${MCOPY}" -n -i "${WORK}/${image}" "::${name}" "${WORK}/${file}"
+      OUTPUT_QUIET ERROR_QUIET)
+  else()
+    message(FATAL_ERROR "run_case: unknown after step '${step}'")
+  endif()
+endforeach()
+
 set(failures "")
 
 # Pads a setting to two columns, as the program prints it.
@@ -212,13 +253,17 @@ function(expected_console items out_var)
     file(READ "${FIXTURES}/${item}" content)
     string(APPEND text "${content}")
   endforeach()
-  list(LENGTH args count)
+  set(own_args "${args}")
+  if(HELPER_ARGS)
+    list(SUBLIST args ${HELPER_ARGS} -1 own_args)
+  endif()
+  list(LENGTH own_args count)
   string(REPLACE "@PROG@" "${prog_seen}" text "${text}")
   if(count EQUAL 4)
-    list(GET args 0 in)
-    list(GET args 1 out)
-    list(GET args 2 mark)
-    list(GET args 3 txt)
+    list(GET own_args 0 in)
+    list(GET own_args 1 out)
+    list(GET own_args 2 mark)
+    list(GET own_args 3 txt)
     two_columns("${mark}" mark)
     two_columns("${txt}" txt)
     string(REPLACE "@IN@" "${in}" text "${text}")
@@ -264,7 +309,8 @@ endforeach()
 function(work_file name out_var)
   set(path "${WORK}/${name}")
   if(NAMES_IGNORE_CASE AND NOT EXISTS "${path}")
-    file(GLOB entries RELATIVE "${WORK}" "${WORK}/*")
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${WORK}"
+    "${WORK}/*")
     string(TOLOWER "${name}" wanted)
     foreach(entry IN LISTS entries)
       string(TOLOWER "${entry}" lower)
@@ -336,6 +382,46 @@ foreach(name IN LISTS names_after)
     string(APPEND failures "${name} was left behind\n")
   endif()
 endforeach()
+
+# Compares the names `actual` with `expected` ('-' for none), case aside
+# where NAMES_IGNORE_CASE says so, in any order.
+function(check_entries what expected actual)
+  if(expected STREQUAL "-")
+    set(expected "")
+  endif()
+  if(NAMES_IGNORE_CASE)
+    string(TOUPPER "${expected}" expected)
+    string(TOUPPER "${actual}" actual)
+  endif()
+  list(SORT expected)
+  list(SORT actual)
+  if(NOT actual STREQUAL expected)
+    string(REPLACE ";" " " expected "${expected}")
+    string(REPLACE ";" " " actual "${actual}")
+    set(failures "${failures}${what} holds: ${actual}; expected: ${expected}\n"
+      PARENT_SCOPE)
+  endif()
+endfunction()
+
+if(ENTRIES)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${WORK}"
+    "${WORK}/*")
+  list(FILTER entries EXCLUDE REGEX "^\\.")
+  check_entries("the work folder" "${ENTRIES}" "${entries}")
+endif()
+
+if(FLOPPY_ENTRIES)
+  list(POP_FRONT FLOPPY_ENTRIES image)
+  execute_process(COMMAND "${MDIR}" -b -i "${WORK}/${image}" ::
+    OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
+  if(listed)
+    string(APPEND failures "${MDIR} could not list ${image}\n")
+  endif()
+  string(REGEX REPLACE "::/" "" listing "${listing}")
+  string(REGEX REPLACE "\n$" "" listing "${listing}")
+  string(REPLACE "\n" ";" listing "${listing}")
+  check_entries("${image}" "${FLOPPY_ENTRIES}" "${listing}")
+endif()
 
 if(failures)
   message(FATAL_ERROR "program run: ${PROG} ${args}\n${failures}")

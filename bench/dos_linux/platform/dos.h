@@ -22,6 +22,10 @@ constexpr long kRead = 3;
 constexpr long kWrite = 4;
 constexpr long kOpen = 5;
 constexpr long kClose = 6;
+constexpr long kUnlink = 10;
+constexpr long kLseek = 19;
+constexpr long kRename = 38;
+constexpr long kFtruncate = 93;
 constexpr long kDup2 = 63;
 constexpr long kStat64 = 195;
 constexpr long kFstat64 = 197;
@@ -31,6 +35,7 @@ constexpr long kWriteOnly = 01;
 constexpr long kReadWrite = 02;
 constexpr long kCreate = 0100;
 constexpr long kTruncate = 01000;
+constexpr long kExclusive = 0200;
 
 // The result of a call: a negative errno on failure.
 inline long call(long number, long a = 0, long b = 0, long c = 0) {
@@ -74,6 +79,7 @@ inline const char* host_path(const char* path) {
 constexpr std::uint32_t kStdout = 1;
 constexpr std::uint32_t kStderr = 2;
 constexpr std::uint32_t kInvalidHandle = 6;
+constexpr std::uint32_t kDevice = 0x80;
 
 [[noreturn]] inline void exit(int status) {
   linux_i386::call(linux_i386::kExitGroup, status & 0xFF);
@@ -124,6 +130,79 @@ inline long create(const char* path) {
       0666);
   return handle < 0 ? -1 : handle;
 }
+
+// A name of eight letters in the folder, as DOS makes one: the first of
+// AAAAAAAA, BAAAAAAA, ... that is not there.
+inline long create_unique(char* path) {
+  std::size_t end = 0;
+  while (path[end] != '\0') {
+    ++end;
+  }
+  for (int n = 0; n < 26 * 26; ++n) {
+    for (int i = 0; i < 8; ++i) {
+      path[end + i] = 'A';
+    }
+    path[end] = static_cast<char>('A' + n % 26);
+    path[end + 1] = static_cast<char>('A' + n / 26);
+    path[end + 8] = '\0';
+    const long handle = linux_i386::call(
+        linux_i386::kOpen, linux_i386::address(path),
+        linux_i386::kReadWrite | linux_i386::kCreate | linux_i386::kExclusive,
+        0666);
+    if (handle >= 0) {
+      return handle;
+    }
+  }
+  path[end] = '\0';
+  return -1;
+}
+
+inline bool remove(const char* path) {
+  return linux_i386::call(linux_i386::kUnlink, linux_i386::address(path)) == 0;
+}
+
+// As DOS, renames no file over another.
+inline bool rename(const char* from, const char* to) {
+  linux_i386::Stat64 status;
+  if (linux_i386::call(linux_i386::kStat64, linux_i386::address(to),
+                       linux_i386::address(&status)) == 0) {
+    return false;
+  }
+  return linux_i386::call(linux_i386::kRename, linux_i386::address(from),
+                          linux_i386::address(to)) == 0;
+}
+
+constexpr std::uint32_t kFromStart = 0;
+constexpr std::uint32_t kFromEnd = 2;
+inline bool seek(std::uint32_t handle, std::uint32_t to, std::uint32_t from,
+                 std::uint32_t& position) {
+  const long at = linux_i386::call(linux_i386::kLseek, handle,
+                                   static_cast<long>(to), from);
+  if (at < 0) {
+    return false;
+  }
+  position = static_cast<std::uint32_t>(at);
+  return true;
+}
+
+inline bool truncate(std::uint32_t handle) {
+  const long at = linux_i386::call(linux_i386::kLseek, handle, 0, 1);
+  return at >= 0 && linux_i386::call(linux_i386::kFtruncate, handle, at) == 0;
+}
+
+// The benchmark writes no file over another: no date and time to keep.
+struct FileTime {
+  std::uint32_t time = 0;
+  std::uint32_t date = 0;
+};
+inline bool file_time(std::uint32_t, FileTime&) { return true; }
+inline bool set_file_time(std::uint32_t, const FileTime&) { return true; }
+
+// No Ctrl-C and no vectors in a Linux program.
+inline bool break_checking() { return false; }
+inline void set_break_checking(bool) {}
+inline void look_for_break() {}
+inline void set_vector(std::uint32_t, void (*)()) {}
 
 inline bool duplicate_onto(std::uint32_t from, std::uint32_t to) {
   return linux_i386::call(linux_i386::kDup2, from, to) >= 0;

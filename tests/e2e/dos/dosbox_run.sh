@@ -8,7 +8,10 @@
 #   dosbox_run.sh PROGRAM [ARGUMENT...]
 #
 # The program runs as D:\NAME with the arguments on its command line.  A
-# floppy image A.IMG in the current folder is drive A:.
+# floppy image A.IMG in the current folder is drive A:.  DOSBOX_MOUNTS
+# names further drives, as LETTER=FOLDER words with the folder relative to
+# the current one: "F=. G=SUB" makes F: a second drive on the current
+# folder and G: one on its folder SUB, as sysops mount a board's folders.
 # RUNERR.EXE, beside the program, catches its standard error (the DOS shell
 # redirects standard output only).  Each run has a DOSBox configuration and
 # files of its own, so runs may go in parallel.
@@ -26,6 +29,13 @@ if [ ! -f "$prog_dir/RUNERR.EXE" ]; then
   echo "$0: no RUNERR.EXE beside $prog" >&2
   exit 2
 fi
+
+for mount in ${DOSBOX_MOUNTS:-}; do
+  if [ ! -d "${mount#*=}" ]; then
+    echo "$0: DOSBOX_MOUNTS: no folder ${mount#*=}" >&2
+    exit 2
+  fi
+done
 
 own=$(mktemp -d "${TMPDIR:-/tmp}/dirweave-dosbox.XXXXXX")
 trap 'rm -rf "$own"' EXIT
@@ -77,6 +87,9 @@ MOUNT C "$(pwd)"
 MOUNT D "$prog_dir"
 MOUNT E "$own"
 $(if [ -f A.IMG ]; then printf 'IMGMOUNT A "%s" -t floppy\n' "$(pwd)/A.IMG"; fi)
+$(for mount in ${DOSBOX_MOUNTS:-}; do
+    printf 'MOUNT %s "%s"\n' "${mount%%=*}" "$(cd "${mount#*=}" && pwd)"
+  done)
 CALL E:\\RUN.BAT
 EXIT
 EOF
