@@ -136,7 +136,9 @@ enum class OutputOpen { kOpened, kFailed, kIsInput };
 // before the run (or nothing, if there was no such file), and after a
 // failure or an interrupt discard() leaves it so, with nothing written
 // left behind.  A device or a pipe (the null device, a terminal, a FIFO) is
-// written directly.
+// written directly, and so is a regular file the process was started with
+// open (as /dev/stdout of a shell's redirection), which has no name of its
+// own to be replaced under.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -157,8 +159,10 @@ class OutputFile {
   // written.  Returns false if that failed.
   bool close();
   // After a close() that succeeded: puts what was written in place of the
-  // output file.  Returns false if that failed; the output is then as it
-  // was before the run, and nothing written is left.
+  // output file.  Returns false if that failed; nothing written is left,
+  // and the output is as it was before the run (on DOS, which has no
+  // replacing rename, it may be gone if the old output was removed before
+  // the rename failed).
   bool commit();
   // Removes what was written, unless it was committed, and leaves the
   // output as it was before the run.  The destructor does the same.
