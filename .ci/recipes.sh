@@ -623,9 +623,7 @@ for recipe in "$work"/dos-recipes/*; do
   note "$what"
   run_dos_recipe "$recipe" "$what"
 done
-# (doc/dos/README.TXT is being rewritten to the four-space rule; until its
-# text follows it, it may hold none.)
-required_txt_recipes=${RECIPES_DOS_TXT_REQUIRED:-0}
+required_txt_recipes=${RECIPES_DOS_TXT_REQUIRED:-1}
 if ((n_dos_txt == 0 && required_txt_recipes)); then
   fail "doc/dos/README.TXT holds no recipe"
 fi
