@@ -172,7 +172,7 @@ check_dos_effects() {
         if [[ -n $target ]]; then
           [[ -f "$board/$(board_path "$target")" ]] ||
             fail "$what: $line: no $target"
-          tr -d '\r' <"$board/$(board_path "$target")" | grep -q '^LONGDIR: ' ||
+          tr -d '\r' <"$board/$(board_path "$target")" | grep '^LONGDIR: ' >/dev/null ||
             fail "$what: $line: $target holds no count"
         fi ;;
       COPY)
@@ -188,6 +188,15 @@ check_dos_effects() {
         [[ -d "$board/$(board_path "${words[1]}")" ]] ||
           fail "$what: $line: no folder ${words[1]}" ;;
       MOUNT | SET | CD | [A-Z]:) ;;
+      # A test of the exit status, for a board's batch file: once every
+      # listing was converted, what it would run does not run.
+      IF)
+        [[ ${words[1]^^} == ERRORLEVEL ]] ||
+          fail "$what: $line: recipes.sh knows IF ERRORLEVEL only"
+        if [[ ${words[3]^^} == ECHO && -n $out ]]; then
+          ! tr -d '\r' <"$out" | grep -F "${line#*ECHO }" >/dev/null ||
+            fail "$what: $line: it echoed, though every listing was converted"
+        fi ;;
       *) fail "$what: $line: recipes.sh does not know what $cmd should do" ;;
     esac
   done <"$recipe"
@@ -216,6 +225,9 @@ batch_of_recipe() {
 }
 
 # --- The recipes' texts ------------------------------------------------------
+# (A grep that only tests for a match reads all its input, to the end:
+# with pipefail, one that stops at the first match could fail the command
+# that still writes to it.)
 
 # README.md's fenced blocks: $work/md/NN.TAG (TAG text when unmarked), and
 # NN.intro, the last non-blank line before the block.
@@ -367,10 +379,10 @@ for block in "$work"/md/*.sh; do
           share/doc/dirweave/changelog.gz share/doc/dirweave/copyright \
           share/man/man1/dirweave.1.gz)" \
         "$(cd "$installed" && find . -type f | sed 's|^\./||' | sort)"
-      inline_code | grep -qx 'man dirweave' || fail "README: no man dirweave"
+      inline_code | grep -x 'man dirweave' >/dev/null || fail "README: no man dirweave"
       note "README: man dirweave"
       MANPATH="$installed/share/man" MANPAGER=cat MANWIDTH=80 man dirweave \
-        2>/dev/null | grep -q '^DIRWEAVE(1)' || fail "man dirweave shows no page" ;;
+        2>/dev/null | grep '^DIRWEAVE(1)' >/dev/null || fail "man dirweave shows no page" ;;
     "apt-get install cmake make g++-mingw-w64-x86-64-posix "*)
       note "README: the Windows build, its tests under Wine, its zip"
       # A persistent wineserver, for speed, and the Wine prefix made before
@@ -389,8 +401,19 @@ for block in "$work"/md/*.sh; do
         { tail -n 40 "$work/dos-build.out" >&2; fail "the DOS recipe"; }
       dos_zip="build-dos/$(ls build-dos | grep -ix 'DIRWV[0-9]*\.zip' | head -n 1)"
       [[ -f $dos_zip ]] || fail "the DOS recipe made no DIRWV zip"
-      ls build-dos | grep -qix 'DIRWEAVE\.zip' ||
+      ls build-dos | grep -ix 'DIRWEAVE\.zip' >/dev/null ||
         fail "the DOS recipe made no FreeDOS package" ;;
+    "cmake -S . -B build && cmake --build build --target fixtures")
+      # On a clean checkout the fixtures are the model's already: the
+      # command writes none of them again, and changes no file.
+      note "README: the fixtures written again from the model"
+      run_sh "$block" . >"$work/fixtures.out"
+      grep -q '^0 of [0-9]* fixtures written again' "$work/fixtures.out" ||
+        { cat "$work/fixtures.out" >&2; fail "the fixtures are not the model's"; }
+      if command -v git >/dev/null && git rev-parse --git-dir >/dev/null 2>&1; then
+        [[ -z "$(git status --porcelain -- tests/e2e/fixtures)" ]] ||
+          fail "writing the fixtures again changed them"
+      fi ;;
     "bench/run.sh"*) echo "== not run: README: $first (a benchmark)" ;;
     *) fail "README.md: a sh block recipes.sh does not know:
 $text" ;;
@@ -510,7 +533,7 @@ mkdir -p "$work/man-example" && cp "$man_before" "$work/man-example/DIR1"
   PATH="$bin:$PATH" dirweave DIR1 DIR5.LNG 5 10 >/dev/null)
 expect_same "the manual page's example" "$(cat "$man_after")" \
   "$(tr -d '\r' <"$work/man-example/DIR1.LNG" | sed 's/ *$//')"
-tr -d '\r' <"$work/man-example/DIR5.LNG" | sed 's/ *$//' | grep -qxF "$(cat "$man_after_5_10")" ||
+tr -d '\r' <"$work/man-example/DIR5.LNG" | sed 's/ *$//' | grep -xF "$(cat "$man_after_5_10")" >/dev/null ||
   fail "the manual page's example with 5 and 10"
 
 # --- Windows: doc/windows/README.TXT under Wine's cmd ------------------------
@@ -534,8 +557,23 @@ for recipe in "$work"/win-recipes/*; do
   (cd "$board" && wine cmd /c "set PATH=%PATH%;$(winepath -w "$win_bin")&& RECIPE") \
     >"$work/win.out" 2>&1 </dev/null || true
   if [[ -s "$WINEPREFIX/drive_c/RECIPE.ERR" ]]; then
-    cat "$work/win.out" >&2
-    fail "$what: ERRORLEVEL 1 after line $(tr -d '\r ' <"$WINEPREFIX/drive_c/RECIPE.ERR" | head -n 1)"
+    failed_line="$(tr -d '\r ' <"$WINEPREFIX/drive_c/RECIPE.ERR" | head -n 1)"
+    failed_line="${failed_line%.}"
+    # Wine's cmd does not read the pattern DIR*. as "no extension", as
+    # Windows does: a bare LONGDIR finds the board's DIR.LST and DIR1.BAK
+    # there, reports them as no listings and ends with ERRORLEVEL 1.  That
+    # alone is no failure of the recipe.
+    # (What it printed is in the log the line redirects it to, if any.)
+    if [[ "$(sed -n "${failed_line}p" "$recipe" | tr -d '\r' |
+             sed 's/>.*//; s/ *$//')" == LONGDIR ]] &&
+       ! cat "$work/win.out" "$board"/*.LOG 2>/dev/null | tr -d '\r' |
+         grep '^not converted: ' |
+         grep -v '(a name with an extension is not a listing)$' >/dev/null; then
+      note "$what: ERRORLEVEL 1 from the names with an extension Wine's FOR finds"
+    else
+      cat "$work/win.out" >&2
+      fail "$what: ERRORLEVEL 1 after line $failed_line."
+    fi
   fi
   check_dos_effects "$board" "$recipe" "$what" "$work/win.out"
 done
