@@ -1,6 +1,6 @@
 // Byte classifiers for x86 CPUs with SSE2.  The step: sixteen bytes are
 // compared with each byte of a set at once, and the mask of the comparison
-// says which are in it; four steps make the mask of a block of 64 bytes,
+// says which are in it; three steps make the mask of a block of 48 bytes,
 // in which the first byte that matters is found with one test.  See
 // classify.h for the contract.
 #ifndef DIRWEAVE_CLASSIFY_SSE2_H_
