@@ -3,7 +3,8 @@
 // bytes of interest everywhere, and garbage after the end of every run.
 // This file is built once for the classifier the build picks (SSE2 on
 // x86-64, the 386 one on the i386) and once more with DIRWEAVE_NO_SIMD,
-// for the byte loops of classify/i386.h.
+// for the byte loops of classify/i386.h.  First the byte sets the
+// classifiers take.
 #include "classify/classify.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,44 @@ const char* followed_loop(const char* p, const char* end, const ByteSet& a,
 // Position of `at` in the run that starts at `from`, for messages.
 std::ptrdiff_t at(const char* p, const char* from) {
   return p == nullptr ? -1 : p - from;
+}
+
+// The members of a set, as contains() has them, in byte order.
+std::string members(const ByteSet& set) {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) {
+    if (set.contains(static_cast<char>(c))) bytes += static_cast<char>(c);
+  }
+  return bytes;
+}
+
+bool not_bar(char c) { return c != '|'; }
+
+TEST(ByteSetTest, BuildsAndCombinesSets) {
+  // Each set and the bytes it holds (spelt in byte order); its size()
+  // counts each of them once.
+  const struct {
+    const char* name;
+    ByteSet set;
+    std::string bytes;
+  } cases[] = {
+      {"none", ByteSet{}, ""},
+      {"one", ByteSet{'|'}, "|"},
+      {"repeats count once", ByteSet{'|', ' ', '|', ' '}, " |"},
+      {"as many as a set holds", ByteSet{'\n', '\r', ' ', '|'}, "\n\r |"},
+      {"a NUL", ByteSet{'\0', ' '}, std::string("\0 ", 2)},
+      {"a high byte", ByteSet{'\xb0'}, "\xb0"},
+      {"either", ByteSet{' ', '|'} | ByteSet{'|', '\n'}, "\n |"},
+      {"either, with none", ByteSet{} | ByteSet{' ', '\n'}, "\n "},
+      {"both", ByteSet{' ', '|', '\n'} & ByteSet{'\r', '\n', '|'}, "\n|"},
+      {"both, sharing none", ByteSet{' '} & ByteSet{'|'}, ""},
+      {"without", ByteSet{' ', '|', '\n'}.without(ByteSet{'|', '\r'}), "\n "},
+      {"only", ByteSet{'|', ' ', '\n'}.only(not_bar), "\n "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(members(c.set), c.bytes) << c.name;
+    EXPECT_EQ(c.set.size(), c.bytes.size()) << c.name;
+  }
 }
 
 TEST(ClassifyTest, FirstAndLastAgreeWithByteLoops) {
