@@ -309,6 +309,9 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + too_long + " \n" + kIndent + "ab \n"},
       {"an empty line past the last column adds a space and no break",
        kEntry + too_long + "\n\n", kEntry + too_long + "  \n"},
+      {"a last entry line of its first 29 bytes alone, without a line end",
+       kEntry + "T\n" + kEntry.substr(0, 29),
+       kEntry + "T \n" + kEntry.substr(0, 29) + " \n"},
       {"a word too long for a fresh line runs past the last column",
        kEntry + "T\n" + kPrefix + too_long + " " + too_long + " | next\n",
        kEntry + "T \n" + kIndent + too_long + " \n" + kIndent + too_long +
