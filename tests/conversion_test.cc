@@ -227,6 +227,9 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
   const std::string ten4 = ten_letter_words(fresh - 2);
   const std::string ten5 = ten_letter_words(fresh_room(17) - 8);
   const std::string indent15 = indent(15, 17);
+  // One byte more than a fresh line from column 34 takes (46 bytes): there
+  // its last word, of four letters, would end one column past the last.
+  const std::string over_fresh = word(fresh - 4, 'r') + " " + word(4, 's');
   // 600 words of four letters: as many as fit after "T " stay on the first
   // line (8), then as many to a line as fit from column 34 (9, ending in
   // column 77 with a space in 78).
@@ -360,6 +363,16 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
        entry_to(kLast - 9) + "\n" + kPrefix + "abcd " + too_long + " z\n",
        entry_to(kLast - 9) + " abcd \n" + kIndent + too_long + " \n" +
            kIndent + "z \n"},
+      // (Each line's last word ends in the last column, its space in the
+      // column after it.)
+      {"a word ending in the last column, then a line that fills a fresh one",
+       kEntry + "x\n" + kPrefix + ends_last + " " + six6 + " zz\n",
+       kEntry + "x " + ends_last + " \n" + kIndent + six6 + " \n" + kIndent +
+           "zz \n"},
+      {"a first word, then a text one byte longer than a fresh line",
+       kEntry + "x\n" + kPrefix + "ab " + over_fresh + "\n",
+       kEntry + "x ab \n" + kIndent + word(fresh - 4, 'r') + " \n" + kIndent +
+           word(4, 's') + " \n"},
       {"runs of spaces, then a word ending in the last column",
        kEntry + "x\n" + kPrefix + "a  b\n" + kPrefix +
            word(room_after(kEntry + "x a b ")) + "\n",
