@@ -373,6 +373,15 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + "x\n" + kPrefix + "ab " + over_fresh + "\n",
        kEntry + "x ab \n" + kIndent + word(fresh - 4, 'r') + " \n" + kIndent +
            word(4, 's') + " \n"},
+      // (The entry line ends in column 73: the 10-letter word breaks the
+      // line, and the 40-letter word after it does not fit on the new one,
+      // whatever pieces the two come in.)
+      {"a word too long for the rest of its line, then one too long for the "
+       "rest of the next",
+       entry_to(kLast - 5) + "\n" + kPrefix + word(10, 'a') + " " +
+           word(fresh - 5, 'b') + "\n",
+       entry_to(kLast - 5) + " \n" + kIndent + word(10, 'a') + " \n" +
+           kIndent + word(fresh - 5, 'b') + " \n"},
       {"runs of spaces, then a word ending in the last column",
        kEntry + "x\n" + kPrefix + "a  b\n" + kPrefix +
            word(room_after(kEntry + "x a b ")) + "\n",
