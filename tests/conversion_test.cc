@@ -434,6 +434,16 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + "T\n" + kPrefix + word(room_after(kEntry + "T ")) + " | b\n",
        kEntry + "T " + word(room_after(kEntry + "T ")) + " \n" + kIndent +
            " b \n"},
+      // (With the mark in column 2 and the text from column 3, the empty word
+      // breaks the line, and the word after it ends in the last column: the
+      // longest a word can be when it waits for more of its line, and the
+      // listing goes on after it.)
+      {"a word filling the line after a bar, with the narrowest indentation",
+       kEntry + "T\n" + kPrefix + word(room_after(kEntry + "T ")) + " | " +
+           word(fresh_room(3) - 1) + "\n" + kEntry + "U\n",
+       kEntry + "T " + word(room_after(kEntry + "T ")) + " \n" + indent(2, 3) +
+           " " + word(fresh_room(3) - 1) + " \n" + kEntry + "U \n",
+       2, 3},
       {"Ctrl-Z inside a header line ends the listing there",
        "Top\nHe\x1a" "d more\n" + kEntry + "T\n", "Top\nHe"},
       {"a last line without a line end, ending in a word too long for a "
