@@ -452,6 +452,11 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + "T ab \n" + kIndent + too_long + " \n"},
       {"a last line without a line end, ending in a space",
        kEntry + "T\n" + kPrefix + "ab ", kEntry + "T ab  \n"},
+      // (A line shorter than an entry line's head that starts like a file
+      // name, with no line end, comes whole with the end of the text; its
+      // word ends in the last column, and the space after it stays there.)
+      {"a short last line starting like a file name, ending in a space",
+       entry_to(kLast - 3) + "\nAB ", entry_to(kLast - 3) + " AB  \n"},
       // Lines that start in column 70 or 71 with a first word too long to
       // stay there, and too long as a whole for a fresh line: they break
       // before their first word and again before their last.
