@@ -227,6 +227,9 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
   const std::string ten4 = ten_letter_words(fresh - 2);
   const std::string ten5 = ten_letter_words(fresh_room(17) - 8);
   const std::string indent15 = indent(15, 17);
+  // One byte more than a fresh line from column 34 takes (46 bytes): there
+  // its last word, of four letters, would end one column past the last.
+  const std::string over_fresh = word(fresh - 4, 'r') + " " + word(4, 's');
   // 600 words of four letters: as many as fit after "T " stay on the first
   // line (8), then as many to a line as fit from column 34 (9, ending in
   // column 77 with a space in 78).
@@ -309,6 +312,9 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + too_long + " \n" + kIndent + "ab \n"},
       {"an empty line past the last column adds a space and no break",
        kEntry + too_long + "\n\n", kEntry + too_long + "  \n"},
+      {"a last entry line of its first 29 bytes alone, without a line end",
+       kEntry + "T\n" + kEntry.substr(0, 29),
+       kEntry + "T \n" + kEntry.substr(0, 29) + " \n"},
       {"a word too long for a fresh line runs past the last column",
        kEntry + "T\n" + kPrefix + too_long + " " + too_long + " | next\n",
        kEntry + "T \n" + kIndent + too_long + " \n" + kIndent + too_long +
@@ -357,6 +363,25 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
        entry_to(kLast - 9) + "\n" + kPrefix + "abcd " + too_long + " z\n",
        entry_to(kLast - 9) + " abcd \n" + kIndent + too_long + " \n" +
            kIndent + "z \n"},
+      // (Each line's last word ends in the last column, its space in the
+      // column after it.)
+      {"a word ending in the last column, then a line that fills a fresh one",
+       kEntry + "x\n" + kPrefix + ends_last + " " + six6 + " zz\n",
+       kEntry + "x " + ends_last + " \n" + kIndent + six6 + " \n" + kIndent +
+           "zz \n"},
+      {"a first word, then a text one byte longer than a fresh line",
+       kEntry + "x\n" + kPrefix + "ab " + over_fresh + "\n",
+       kEntry + "x ab \n" + kIndent + word(fresh - 4, 'r') + " \n" + kIndent +
+           word(4, 's') + " \n"},
+      // (The entry line ends in column 73: the 10-letter word breaks the
+      // line, and the 40-letter word after it does not fit on the new one,
+      // whatever pieces the two come in.)
+      {"a word too long for the rest of its line, then one too long for the "
+       "rest of the next",
+       entry_to(kLast - 5) + "\n" + kPrefix + word(10, 'a') + " " +
+           word(fresh - 5, 'b') + "\n",
+       entry_to(kLast - 5) + " \n" + kIndent + word(10, 'a') + " \n" +
+           kIndent + word(fresh - 5, 'b') + " \n"},
       {"runs of spaces, then a word ending in the last column",
        kEntry + "x\n" + kPrefix + "a  b\n" + kPrefix +
            word(room_after(kEntry + "x a b ")) + "\n",
@@ -409,6 +434,16 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + "T\n" + kPrefix + word(room_after(kEntry + "T ")) + " | b\n",
        kEntry + "T " + word(room_after(kEntry + "T ")) + " \n" + kIndent +
            " b \n"},
+      // (With the mark in column 2 and the text from column 3, the empty word
+      // breaks the line, and the word after it ends in the last column: the
+      // longest a word can be when it waits for more of its line, and the
+      // listing goes on after it.)
+      {"a word filling the line after a bar, with the narrowest indentation",
+       kEntry + "T\n" + kPrefix + word(room_after(kEntry + "T ")) + " | " +
+           word(fresh_room(3) - 1) + "\n" + kEntry + "U\n",
+       kEntry + "T " + word(room_after(kEntry + "T ")) + " \n" + indent(2, 3) +
+           " " + word(fresh_room(3) - 1) + " \n" + kEntry + "U \n",
+       2, 3},
       {"Ctrl-Z inside a header line ends the listing there",
        "Top\nHe\x1a" "d more\n" + kEntry + "T\n", "Top\nHe"},
       {"a last line without a line end, ending in a word too long for a "
@@ -417,6 +452,11 @@ TEST(ConversionTest, ReWrapsEntriesIntoLongLines) {
        kEntry + "T ab \n" + kIndent + too_long + " \n"},
       {"a last line without a line end, ending in a space",
        kEntry + "T\n" + kPrefix + "ab ", kEntry + "T ab  \n"},
+      // (A line shorter than an entry line's head that starts like a file
+      // name, with no line end, comes whole with the end of the text; its
+      // word ends in the last column, and the space after it stays there.)
+      {"a short last line starting like a file name, ending in a space",
+       entry_to(kLast - 3) + "\nAB ", entry_to(kLast - 3) + " AB  \n"},
       // Lines that start in column 70 or 71 with a first word too long to
       // stay there, and too long as a whole for a fresh line: they break
       // before their first word and again before their last.
