@@ -334,6 +334,24 @@ big_listing() {
   for i in $(seq 1 400); do cat examples/BOARD.DIR; done >"$1"
 }
 
+# The loop $1 (named $2) with no dirweave on the PATH, over a board whose
+# LONG holds an earlier run's DIR1: nothing converted, that DIR1 gone, and
+# the status 1.
+check_loop_unfooled() {
+  new_board
+  mkdir -p "$board/LONG"
+  cp "${converted[DIR1]}" "$board/LONG/DIR1"
+  if env PATH=/usr/bin:/bin sh -c 'command -v dirweave' >/dev/null; then
+    fail "$2: a dirweave in /usr/bin or /bin stands in the way of the check"
+  fi
+  if (PATH=/usr/bin:/bin run_sh "$1" "$board") >"$work/loop.out" 2>/dev/null; then
+    fail "$2: status 0 though no listing was converted"
+  fi
+  grep -qx '0 converted, 4 not converted' "$work/loop.out" ||
+    fail "$2: its report without dirweave"
+  [[ ! -e "$board/LONG/DIR1" ]] || fail "$2: an earlier run's LONG/DIR1 was left"
+}
+
 installed="$work/root/usr/local"
 bin="$root/build"
 for block in "$work"/md/*.sh; do
@@ -364,7 +382,8 @@ for block in "$work"/md/*.sh; do
         fail "README: no ALLFILES command"
       note "README: $span"
       (cd "$board" && sh -ec "$span")
-      cat "$board/LONG/DIR1" "$board/LONG/DIR2" | cmp - "$board/ALLFILES.LNG" ;;
+      cat "$board/LONG/DIR1" "$board/LONG/DIR2" | cmp - "$board/ALLFILES.LNG"
+      check_loop_unfooled "$block" "README's loop" ;;
     "set -o pipefail"*)
       note "README: the pipefail example"
       new_board
@@ -520,7 +539,8 @@ for block in "$work"/man/*; do
       new_board
       (PATH="$bin:$PATH" run_sh "$block" "$board") >"$work/loop.out"
       grep -qx '4 converted, 0 not converted' "$work/loop.out" || fail "the manual page's loop"
-      check_board "$board" "the manual page's loop" ;;
+      check_board "$board" "the manual page's loop"
+      check_loop_unfooled "$block" "the manual page's loop" ;;
     *) fail "doc/dirweave.1: an .EX block recipes.sh does not know:
 $(cat "$block")" ;;
   esac
