@@ -95,14 +95,17 @@ loop="$(sed -n '/^## Converting a whole board/,/^## /p' README.md |
   awk '/^```sh$/ { on = 1; next } on && /^```$/ { exit } on')"
 grep -q "^pattern='DIR\*'$" <<<"$loop"
 expect_same "the manual page's loop" "$loop" \
-  "$(sed -n '/^pattern=/,/^echo "\$converted/p' doc/dirweave.1 |
+  "$(sed -n '/^pattern=/,/^\[ "\$failed"/p' doc/dirweave.1 |
      sed 's/\\-/-/g; s/\\(aq/'"'"'/g')"
 make_board "$work/board"
+# (It ends with the status 1: a listing was not converted.)
+status=0
 (
   cd "$work/board"
   PATH="$work/usr/bin:$PATH"
   sh -c "$loop"
-) >"$work/loop.log" 2>"$work/loop.err"
+) >"$work/loop.log" 2>"$work/loop.err" || status=$?
+expect_same "the README's loop: its status" 1 "$status"
 check_board "$work/board"
 expect_same "the README's loop" "$(printf '%s\n' 'converted: DIR1' \
     'converted: DIR2' 'not converted: DIR3' '2 converted, 1 not converted')" \
