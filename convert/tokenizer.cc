@@ -29,8 +29,9 @@ bool is_name_start(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Held spaces are written at most this many at a time.
-constexpr std::uint64_t kHeldStep = std::uint64_t{1} << 30;
+// Held spaces are written at most this many at a time, a number that
+// fits a std::size_t on every build.
+constexpr std::size_t kHeldStep = std::size_t{1} << 30;
 
 // The columns of a file entry's first line, in its first kLineHead bytes:
 // the file name starts in column 1, the size ends in column 21 and the
@@ -147,7 +148,7 @@ DIRWEAVE_HOT const char* Tokenizer::entry_line(const char* p,
     layout_.text(p, static_cast<std::size_t>(text_end - p));
   }
   if (feed == end) {
-    held_spaces_ += static_cast<std::uint64_t>(end - text_end);
+    held_spaces_ += static_cast<SpaceCount>(end - text_end);
     return end;
   }
   held_spaces_ = 0;

@@ -139,9 +139,13 @@ class Tokenizer {
   Line line_ = Line::kStart;
   At at_ = At::kPrefix;
   bool entry_pending_ = false;
+  // A count of spaces, not a mask: 64 bits wide so that an entry line
+  // ending in more than 4 GiB of spaces is counted right on a 32-bit build
+  // too, where std::size_t is not.
+  using SpaceCount = std::uint64_t;
   // Spaces at the end of what was read of an entry line: written only if
   // more of the line follows them.
-  std::uint64_t held_spaces_ = 0;
+  SpaceCount held_spaces_ = 0;
 };
 
 // True if the line whose first bytes are the `size` bytes at `line` begins
