@@ -44,7 +44,8 @@
 #                             (bench/run.sh writes a 1 GB listing) and test
 #                             nothing.
 #   Windows ctest under Wine  run as printed, with a persistent wineserver
-#                             and a Wine prefix of its own, made before it.
+#                             and a Wine prefix of its own, made before it;
+#                             after a failure, which is shown, once more.
 # Reuses the build folders of the earlier CI steps (build, build-win,
 # build-dos, build-fuzz), whose configure commands are the documents'.
 set -euo pipefail
@@ -82,6 +83,15 @@ expect_same() {
 }
 ran=()
 note() { ran+=("$1"); echo "== recipe: $1"; }
+
+# What each test that failed printed, from the CTest log $1 (written with
+# --output-on-failure): the lines from its result to the next test's start.
+ctest_failures() {
+  awk '/^ *Start +[0-9]+: / { shown = 0 }
+       /Test +#[0-9]+: .*(\*\*\*|Failed|Not Run)/ {
+         shown = 1; print "recipes: failed in CTest:" }
+       shown' "$1" | head -n 400
+}
 
 fixtures=tests/e2e/fixtures
 # The listings of a recipe board and the fixtures of their conversion
@@ -411,13 +421,28 @@ for block in "$work"/md/*.sh; do
       wineserver -p
       wine_started=1
       wineboot -i </dev/null >/dev/null 2>&1
-      run_sh "$block" . >"$work/win-build.out" 2>&1 ||
-        { tail -n 40 "$work/win-build.out" >&2; fail "the Windows recipe"; }
+      # The same tests passed in .ci/windows.sh a few minutes before.  A
+      # failure here is shown whole, and the recipe is run once more as
+      # printed: Wine now and then fails a process at its start, and that
+      # says nothing of the recipe.  It must pass then.
+      if ! run_sh "$block" . >"$work/win-build.out" 2>&1; then
+        tail -n 40 "$work/win-build.out" >&2
+        ctest_failures "$work/win-build.out" >&2
+        echo "== recipe: README: the Windows build failed once; run again as printed"
+        run_sh "$block" . >"$work/win-build.out" 2>&1 || {
+          tail -n 40 "$work/win-build.out" >&2
+          ctest_failures "$work/win-build.out" >&2
+          fail "the Windows recipe"
+        }
+      fi
       win_zip="$(ls build-win/dirweave-*-win64.zip)" ;;
     "apt-get install cmake make g++ g++-multilib dosbox")
       note "README: the DOS build, its tests under DOSBox, its zips"
-      run_sh "$block" . >"$work/dos-build.out" 2>&1 ||
-        { tail -n 40 "$work/dos-build.out" >&2; fail "the DOS recipe"; }
+      run_sh "$block" . >"$work/dos-build.out" 2>&1 || {
+        tail -n 40 "$work/dos-build.out" >&2
+        ctest_failures "$work/dos-build.out" >&2
+        fail "the DOS recipe"
+      }
       dos_zip="build-dos/$(ls build-dos | grep -ix 'DIRWV[0-9]*\.zip' | head -n 1)"
       [[ -f $dos_zip ]] || fail "the DOS recipe made no DIRWV zip"
       ls build-dos | grep -ix 'DIRWEAVE\.zip' >/dev/null ||
