@@ -139,10 +139,11 @@ class Tokenizer {
   Line line_ = Line::kStart;
   At at_ = At::kPrefix;
   bool entry_pending_ = false;
-  // A count of spaces, not a mask: 64 bits wide so that an entry line
-  // ending in more than 4 GiB of spaces is counted right on a 32-bit build
-  // too, where std::size_t is not.
-  using SpaceCount = std::uint64_t;
+  // A count of a file's bytes, of the type the standard library gives a
+  // file's size (std::filesystem::file_size): an entry line ending in more
+  // spaces than a std::size_t counts, as on a 32-bit build, is counted
+  // right.
+  using SpaceCount = std::uintmax_t;
   // Spaces at the end of what was read of an entry line: written only if
   // more of the line follows them.
   SpaceCount held_spaces_ = 0;
