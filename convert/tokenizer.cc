@@ -138,11 +138,12 @@ DIRWEAVE_HOT const char* Tokenizer::entry_line(const char* p,
   const char* const kept = classify::last_not_in(from, feed, kTrimmed);
   const char* text_end = p;
   if (kept != nullptr) {
-    for (; held_spaces_ > 0; held_spaces_ -= held_spaces_ < kHeldStep
-                                                 ? held_spaces_
-                                                 : kHeldStep) {
-      layout_.spaces(static_cast<std::size_t>(
-          held_spaces_ < kHeldStep ? held_spaces_ : kHeldStep));
+    while (held_spaces_ > 0) {
+      const std::size_t step =
+          held_spaces_ < kHeldStep ? static_cast<std::size_t>(held_spaces_)
+                                   : kHeldStep;
+      layout_.spaces(step);
+      held_spaces_ -= step;
     }
     text_end = kept + 1;
     layout_.text(p, static_cast<std::size_t>(text_end - p));
