@@ -5,7 +5,9 @@
 # dirweave_listing_gen into a scratch directory, and prints:
 #   - the median wall-time ratio against `cat in > out`, and MB/s, for a
 #     100 MB and a 64 KiB listing (the small one timed as loops of runs),
-#     of the program and of the reference program, timed in turns;
+#     of the program and of the reference program, timed in turns, and for
+#     100 MB that of `cat in > new; mv new out`, the floor of writing the
+#     output as the program does (a new file renamed over the old one);
 #   - peak resident memory for the 100 MB and a 1 GB listing, and for
 #     100 MB written as one entry of many lines and as one single line;
 #   - instructions per input byte on a 5 MB listing (callgrind), and the
@@ -76,27 +78,35 @@ time_loop() {
   echo "$(((end - start) / 1000))e-6"
 }
 run_cat() { cat "$1" >"$work/out.cat"; }
+# The floor of any program that writes its output as dirweave does, into a
+# new file beside it that is then renamed over the old one.
+run_floor() { cat "$1" >"$work/out.new" && mv -f "$work/out.new" "$work/out.floor"; }
 run_prog() { "$prog" "$1" "$work/out.dw" 32 34 >/dev/null; }
 run_ref() { "$refprog" "$1" "$work/out.ref" 32 34 >/dev/null; }
 
 # Times cat, the program and the reference program (if there is one) in
-# turns; prints the median ratio of each to cat, and MB/s.
+# turns, and the floor too if a fourth argument is given; prints the
+# median ratio of each to cat, and MB/s.
 compare() {
-  local name=$1 file=$2 reps=$3
-  local bytes cats=() progs=() refs=()
+  local name=$1 file=$2 reps=$3 floor=${4:-}
+  local bytes cats=() progs=() refs=() floors=()
   bytes=$(wc -c <"$file")
   run_cat "$file"
   run_prog "$file"
   [ -z "$refprog" ] || run_ref "$file"
+  [ -z "$floor" ] || run_floor "$file"
   for ((r = 0; r < runs; r++)); do
     cats+=("$(time_loop "$reps" run_cat "$file")")
     progs+=("$(time_loop "$reps" run_prog "$file")")
     if [ -n "$refprog" ]; then
       refs+=("$(time_loop "$reps" run_ref "$file")")
     fi
+    if [ -n "$floor" ]; then
+      floors+=("$(time_loop "$reps" run_floor "$file")")
+    fi
   done
   python3 - "$name" "$bytes" "$reps" "$ref" "${cats[*]}" "${progs[*]}" \
-    "${refs[*]:-}" <<'EOF'
+    "${refs[*]:-}" "${floors[*]:-}" <<'EOF'
 import statistics, sys
 name, size, reps, ref = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 cats = [float(x) for x in sys.argv[5].split()]
@@ -111,11 +121,13 @@ print(f"   {name}: cat {cat_s * 1e3:.3f} ms = {size / cat_s / 1e6:.0f} MB/s, "
 print(f"      {line('dirweave', [float(x) for x in sys.argv[6].split()])}")
 if sys.argv[7].strip():
     print(f"      {line(ref, [float(x) for x in sys.argv[7].split()])}")
+if sys.argv[8].strip():
+    print(f"      {line('cat+mv', [float(x) for x in sys.argv[8].split()])}")
 EOF
 }
 
 echo "== wall time against cat (alternating, median of $runs)"
-compare "100 MB" "$work/big.dir" 1
+compare "100 MB" "$work/big.dir" 1 floor
 compare "64 KiB" "$work/small.dir" "$small_loop"
 
 # Runs both programs on listing $1 with the settings $2 and $3; true if
