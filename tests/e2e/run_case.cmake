@@ -153,17 +153,24 @@ endif()
 if(WINE)
   set(ENV{LC_ALL} C.UTF-8)
 endif()
-# The Windows path Wine makes of the Unix path `path`.
+# The Windows path Wine makes of the Unix path `path`.  winepath only
+# looks the name up, so a run of it that Wine fails to start (seen now and
+# then, with nothing on its output) is tried again before the case fails.
 function(wine_path path out_var)
-  execute_process(
-    COMMAND ${SYSTEM_EMULATOR} winepath.exe -w "${path}"
-    OUTPUT_VARIABLE seen
-    RESULT_VARIABLE winepath_status)
-  string(STRIP "${seen}" seen)
-  if(winepath_status OR seen STREQUAL "")
-    message(FATAL_ERROR "run_case: winepath failed on ${path}")
-  endif()
-  set(${out_var} "${seen}" PARENT_SCOPE)
+  foreach(attempt 1 2 3)
+    execute_process(
+      COMMAND ${SYSTEM_EMULATOR} winepath.exe -w "${path}"
+      OUTPUT_VARIABLE seen
+      ERROR_VARIABLE winepath_errors
+      RESULT_VARIABLE winepath_status)
+    string(STRIP "${seen}" seen)
+    if(NOT winepath_status AND NOT seen STREQUAL "")
+      set(${out_var} "${seen}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "run_case: winepath failed on ${path} "
+                      "(status ${winepath_status}): ${winepath_errors}")
 endfunction()
 # The program's path as the program itself sees it in argument zero, and
 # the work folder's.
