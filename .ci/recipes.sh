@@ -92,6 +92,12 @@ ctest_failures() {
          shown = 1; print "recipes: failed in CTest:" }
        shown' "$1" | head -n 400
 }
+# Shows what the failed run of a build recipe, logged in $1, printed: its
+# last lines, and each failed test's output.
+show_failed_run() {
+  tail -n 40 "$1" >&2
+  ctest_failures "$1" >&2
+}
 
 fixtures=tests/e2e/fixtures
 # The listings of a recipe board and the fixtures of their conversion
@@ -426,12 +432,10 @@ for block in "$work"/md/*.sh; do
       # printed: Wine now and then fails a process at its start, and that
       # says nothing of the recipe.  It must pass then.
       if ! run_sh "$block" . >"$work/win-build.out" 2>&1; then
-        tail -n 40 "$work/win-build.out" >&2
-        ctest_failures "$work/win-build.out" >&2
+        show_failed_run "$work/win-build.out"
         echo "== recipe: README: the Windows build failed once; run again as printed"
         run_sh "$block" . >"$work/win-build.out" 2>&1 || {
-          tail -n 40 "$work/win-build.out" >&2
-          ctest_failures "$work/win-build.out" >&2
+          show_failed_run "$work/win-build.out"
           fail "the Windows recipe"
         }
       fi
@@ -439,8 +443,7 @@ for block in "$work"/md/*.sh; do
     "apt-get install cmake make g++ g++-multilib dosbox")
       note "README: the DOS build, its tests under DOSBox, its zips"
       run_sh "$block" . >"$work/dos-build.out" 2>&1 || {
-        tail -n 40 "$work/dos-build.out" >&2
-        ctest_failures "$work/dos-build.out" >&2
+        show_failed_run "$work/dos-build.out"
         fail "the DOS recipe"
       }
       dos_zip="build-dos/$(ls build-dos | grep -ix 'DIRWV[0-9]*\.zip' | head -n 1)"
