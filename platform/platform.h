@@ -167,9 +167,14 @@ class OutputFile {
   // Removes what was written, unless it was committed, and leaves the
   // output as it was before the run.  The destructor does the same.
   void discard();
+  // After a commit() that failed while the listing was being copied into
+  // the output itself (where it cannot be replaced): the name of the file
+  // that holds the whole listing, kept there.  Otherwise nullptr.
+  const char* kept() const { return kept_; }
 
  private:
   std::intptr_t handle_ = -1;
+  const char* kept_ = nullptr;
 };
 
 }  // namespace platform
