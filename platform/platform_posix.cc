@@ -98,9 +98,6 @@ char beside_target[kNameMax + 1];
 // -1 for a new output.
 int old_output = -1;
 int new_for_copy = -1;
-// Whether the new file took all of the old output's owner, group, mode and
-// extended attributes.
-bool same_metadata = false;
 // The new file's full name, as it can be printed.
 char kept_name[kPathMax + kNameMax + 2];
 
@@ -721,8 +718,6 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
     return OutputOpen::kFailed;
   }
   old_output = fd;
-  same_metadata = fd >= 0 && beside_target[0] != '\0' &&
-                  given_metadata(fd, out_info, new_fd);
   new_for_copy = fd < 0 ? -1 : fcntl(new_fd, F_DUPFD_CLOEXEC, 3);
   console_is_output[0] = false;
   console_is_output[1] = false;
@@ -745,14 +740,35 @@ bool OutputFile::close() {
   return closed;
 }
 
+namespace {
+
+// Copies the new file over the old output, and gives the old output back
+// its mode of `info` where a write by its owner took from it (the
+// set-user-ID and set-group-ID bits).
+bool copy_into_old_output(const struct stat& info) {
+  bool copied = new_for_copy >= 0 && copy_over(new_for_copy, old_output);
+  struct stat after {};
+  if (copied && info.st_mode != 0 && fstat(old_output, &after) == 0 &&
+      (after.st_mode & 07777) != (info.st_mode & 07777)) {
+    const int ignored = fchmod(old_output, info.st_mode & 07777);
+    static_cast<void>(ignored);
+  }
+  copied = ::close(old_output) == 0 && copied;
+  old_output = -1;
+  return copied;
+}
+
+}  // namespace
+
 // The new file takes the output's name by a rename where it is the old
 // output in all but its content: a new output, or an old one of one link
-// whose owner, group, mode and attributes it took.  Otherwise, or if the
-// rename fails (a bind mount on the output, a sticky folder, another file
-// system), the listing is copied over the old output, in place, as
-// vim's backupcopy=yes does: all its names, mounts and metadata stay.  The
-// new file is removed only once that has succeeded; until then it is the
-// one whole copy of the listing, kept if the copy fails, and named.
+// whose owner, group, mode and attributes it took (once written, since a
+// write takes the set-user-ID bit away).  Otherwise, or if the rename
+// fails (a bind mount on the output, a sticky folder, another file
+// system), the listing is copied over the old output, in place, as vim's
+// backupcopy=yes does: all its names, mounts and metadata stay.  The new
+// file is removed only once that has succeeded; until then it is the one
+// whole copy of the listing, kept if the copy fails, and named.
 bool OutputFile::commit() {
   if (beside_folder < 0) {
     // Written directly: nothing to move.
@@ -765,8 +781,9 @@ bool OutputFile::commit() {
   struct stat old_info {};
   const bool renamable =
       old_output < 0 ||
-      (same_metadata && fstat(old_output, &old_info) == 0 &&
-       old_info.st_nlink == 1);
+      (fstat(old_output, &old_info) == 0 && old_info.st_nlink == 1 &&
+       beside_target[0] != '\0' && new_for_copy >= 0 &&
+       given_metadata(old_output, old_info, new_for_copy));
   if (renamable) {
     const SignalsHeld held;
     if (renameat(beside_folder, beside_temp, beside_folder, beside_target) ==
@@ -780,10 +797,7 @@ bool OutputFile::commit() {
     return moved;
   }
   beside_state = kKept;
-  bool copied = new_for_copy >= 0 && copy_over(new_for_copy, old_output);
-  copied = ::close(old_output) == 0 && copied;
-  old_output = -1;
-  if (!copied) {
+  if (!copy_into_old_output(old_info)) {
     kept_ = kept_name;
     return false;
   }

@@ -31,11 +31,11 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
     STDERR cant_open_output.txt
     SETUP ${in_listing} symlink:b.lng:a.lng symlink:a.lng:b.lng
     ARGS in.dir a.lng 32 34)
-  # The new listing is a new file: another hard link to the old output
-  # keeps the old listing.
+  # A hard-linked output is written in place: every name of it gets the
+  # new listing.
   dirweave_e2e(output_with_hard_link ${converted}
     SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
-    FILES out.lng=example.lng other.lng=board.lng
+    FILES out.lng=example.lng other.lng=example.lng
     ARGS in.dir out.lng 32 34)
   # A FIFO is written directly, never replaced.
   set(around sh ${CMAKE_CURRENT_SOURCE_DIR}/around.sh)
@@ -102,12 +102,45 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       "stat -c %u:%g out.lng >owner"
     SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
 
-  # An output that may not be written, or not replaced, is refused before
-  # the conversion, and left as it is: a read-only file (which rename()
-  # alone would replace), one in a folder that may not be written, and
-  # another user's file in a folder with the sticky bit (as /tmp).  Run as
-  # a user whom permissions bind (nobody, when the tests run as root).
+  # The old output stays the file it was, but for its content: its mode
+  # (set-user-ID, set-group-ID and sticky bits too), owner, group, links,
+  # ACL and extended attributes, run by root and by a user whom
+  # permissions bind (nobody, when the tests run as root; its file).
   set(unprivileged sh ${CMAKE_CURRENT_SOURCE_DIR}/unprivileged.sh)
+  set(acl "needs setfacl getfattr && chmod 640 out.lng && setfacl -m u:nobody:rw out.lng")
+  set(attribute "needs setfattr getfattr && setfattr -n user.test -v hello out.lng")
+  foreach(case
+      "acl|${acl}"
+      "attribute|${attribute}"
+      "acl_and_attribute|${acl} && ${attribute}"
+      "set_user_id|chmod 4755 out.lng"
+      "set_group_id|chmod 2750 out.lng"
+      "sticky_bit|chmod 1640 out.lng"
+      "every_mode_bit|chmod 7777 out.lng"
+      "hard_link|ln out.lng other.lng")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 before)
+    foreach(runner around unprivileged)
+      set(also "")
+      if(name STREQUAL "hard_link")
+        set(also other.lng=example.lng)
+      endif()
+      dirweave_e2e(output_keeps_${name}_${runner} ${converted}
+        SETUP ${in_listing} ${old_output}
+        FILES out.lng=example.lng ${also} metadata.after=@WORK@/metadata.before
+        LEAVES metadata[.]before
+        WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/${runner}.sh
+          "needs getfattr && ${before} && metadata out.lng >metadata.before"
+          "metadata out.lng >metadata.after"
+        SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
+    endforeach()
+  endforeach()
+
+  # An output that may not be written is refused before the conversion,
+  # and left as it is: a read-only file (which rename() alone would
+  # replace), and a new one in a folder that may not be written.  Run as a
+  # user whom permissions bind.
   function(output_refused name out setup before after)
     if(out MATCHES "new")
       set(kept ABSENT ${out})
@@ -120,13 +153,53 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       SKIP_STATUS 77 ARGS in.dir ${out} 32 34)
   endfunction()
   output_refused(read_only out.lng "" "chmod 444 out.lng" :)
-  output_refused(in_read_only_folder ro/out.lng mkdir:ro
-    "chmod 555 ro" "chmod 755 ro")
   output_refused(new_in_read_only_folder ro/new.lng mkdir:ro
     "chmod 555 ro" "chmod 755 ro")
-  output_refused(of_another_user_in_sticky_folder tmp/out.lng mkdir:tmp
-    "only_root && chown 0:0 tmp tmp/out.lng && chmod 1777 tmp && chmod 666 tmp/out.lng"
-    :)
+  # An output that may be written but not replaced is written in place,
+  # and stays the file it was: one in a folder that may not be written
+  # (its new file made in TMPDIR, and removed), and one in a folder with
+  # the sticky bit (as /tmp) by each of its owners: the user's own, the
+  # folder owner's, another user's and root's (uid 1 is the other user).
+  foreach(case
+      "in_read_only_folder|ro|chmod 555 ro|chmod 755 ro"
+      "users_own_in_sticky_folder|tmp|only_root && chown 0:0 tmp && chmod 1777 tmp|:"
+      "folder_owners_in_sticky_folder|tmp|only_root && chmod 1777 tmp && chown 0:0 tmp/out.lng|:"
+      "of_another_user_in_sticky_folder|tmp|only_root && chown 0:0 tmp && chmod 1777 tmp && chown 1:1 tmp/out.lng|:"
+      "roots_in_sticky_folder|tmp|only_root && chown 0:0 tmp tmp/out.lng && chmod 1777 tmp|:")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 folder)
+    list(GET parts 2 before)
+    list(GET parts 3 after)
+    dirweave_e2e(output_written_${name} ${converted}
+      SETUP ${in_listing} mkdir:${folder} copy:board.lng:${folder}/out.lng
+      FILES ${folder}/out.lng=example.lng metadata.after=@WORK@/metadata.before
+      LEAVES metadata[.]before
+      WRAPPER ${unprivileged}
+        "${before} && chmod 666 ${folder}/out.lng && metadata ${folder}/out.lng >metadata.before"
+        "${after} && metadata ${folder}/out.lng >metadata.after"
+      SKIP_STATUS 77 ARGS in.dir ${folder}/out.lng 32 34)
+  endforeach()
+
+  # A file bind-mounted on the output (as a file is given to a container)
+  # is written in place, through the mount: the file under it is left as it
+  # was.  On a file system that fills, the copy into it fails part way:
+  # the finished listing is kept beside the output, under the name the
+  # message gives.  (As root, in a mount namespace of the case's own.)
+  set(bind_mount sh ${CMAKE_CURRENT_SOURCE_DIR}/bind_mount.sh)
+  dirweave_e2e(output_bind_mounted ${converted} SETUP ${in_listing} ${old_output}
+    FILES out.lng=board.lng disk.after/out.lng=example.lng
+    LEAVES disk disk/out.lng disk[.]after
+    WRAPPER ${bind_mount} - out.lng SKIP_STATUS 77
+    ARGS in.dir out.lng 32 34)
+  dirweave_e2e(output_bind_mounted_on_full_disk STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt kept_beside.txt
+    SETUP generate:entries.cmake copy:example.lng:out.lng
+    FILES out.lng=example.lng kept=@WORK@/entries.lng
+    LEAVES disk disk/out.lng disk[.]after disk[.]after/out.lng
+      "out[.]lng[.]dirweave-[0-9a-z]+"
+    WRAPPER ${bind_mount} 64k out.lng SKIP_STATUS 77
+    ARGS entries.dir out.lng 32 34)
 
   # A read error, a file size limit and a full disk leave an old output as
   # it was.  (input_read_error and input_without_end: none is made.)
