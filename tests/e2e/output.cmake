@@ -237,6 +237,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       "terminate|TERM|Subprocess terminated|old"
       "hang_up|HUP|SIGHUP|old"
       "quit|QUIT|SIGQUIT|old"
+      "alarm|ALRM|SIGALRM|old"
+      "user_1|USR1|SIGUSR1|old"
+      "user_2|USR2|SIGUSR2|old"
+      "processor_time|XCPU|SIGXCPU|old"
+      "virtual_timer|VTALRM|SIGVTALRM|old"
+      "profiling_timer|PROF|SIGPROF|none"
       "kill|KILL|Subprocess killed|old")
     string(REPLACE "|" ";" parts "${case}")
     list(GET parts 0 name)
