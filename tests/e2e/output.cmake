@@ -201,6 +201,92 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     WRAPPER ${bind_mount} 64k out.lng SKIP_STATUS 77
     ARGS entries.dir out.lng 32 34)
 
+  # What a real system does now and then, made to happen at a chosen call
+  # by the test double interpose.cc (see interposed.sh).
+  add_library(dirweave_interpose MODULE interpose.cc)
+  target_compile_options(dirweave_interpose PRIVATE ${dirweave_warnings}
+    -fno-sanitize=all)
+  target_link_libraries(dirweave_interpose PRIVATE ${CMAKE_DL_LIBS})
+  set(interposed sh ${CMAKE_CURRENT_SOURCE_DIR}/interposed.sh
+    $<TARGET_FILE:dirweave_interpose>)
+  set(new_files "out[.]lng[.]dirweave-[0-9a-z]+")
+  # Another process's symbolic link under the name of the new file, made
+  # just before the program makes it, is never followed: the program takes
+  # another name (and another, in a folder crowded with them, up to the
+  # hundredth), and the link stays as it was, leading nowhere.  After a
+  # hundred, an old output is written in place from a new file in TMPDIR;
+  # a new one cannot be made.
+  foreach(case
+      "raced_by_link|1|old"
+      "new_raced_by_link|1|new"
+      "in_crowded_folder|99|old"
+      "new_in_crowded_folder|99|new"
+      "in_full_folder|100|old")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 count)
+    list(GET parts 2 output)
+    set(old "")
+    if(output STREQUAL "old")
+      set(old ${old_output})
+    endif()
+    dirweave_e2e(output_${name} ${converted} SETUP ${in_listing} ${old}
+      FILES out.lng=example.lng ABSENT planted LEAVES ${new_files}
+      WRAPPER ${interposed} link_at_new_file=${count}
+      ARGS in.dir out.lng 32 34)
+  endforeach()
+  dirweave_e2e(output_new_in_folder_full_of_links STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt SETUP ${in_listing}
+    ABSENT out.lng planted LEAVES ${new_files}
+    WRAPPER ${interposed} link_at_new_file=100
+    ARGS in.dir out.lng 32 34)
+  # Short writes, as to a pipe: each write goes on where the last ended.
+  dirweave_e2e(short_writes ${converted} SETUP ${in_listing} ${old_output}
+    FILES out.lng=example.lng WRAPPER ${interposed} short_writes
+    ARGS in.dir out.lng 32 34)
+  dirweave_e2e(short_writes_to_pipe STATUS 0 ${in}
+    FILES captured=example_on_stdout.txt LEAVES .status
+    WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/through_pipe.sh "cat >captured"
+      ${interposed} short_writes
+    ARGS in.dir /dev/stdout 32 34)
+  # A write error reported only by close() (as NFS may): the old output is
+  # kept, and the new file removed; or, once the listing is copied into the
+  # old output (a hard-linked one), the finished listing kept and named.
+  dirweave_e2e(failed_close_keeps_old_output STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt SETUP ${in_listing} ${old_output}
+    FILES out.lng=board.lng WRAPPER ${interposed} close_fails
+    ARGS in.dir out.lng 32 34)
+  set(keep_copy "set -- out.lng.dirweave-* && cp \"$1\" kept")
+  dirweave_e2e(failed_close_of_output_keeps_listing STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt kept_beside.txt
+    SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+    FILES kept=example.lng LEAVES ${new_files} out[.]lng other[.]lng
+    WRAPPER ${around} : "${keep_copy}" ${interposed} close_of_output_fails
+    ARGS in.dir out.lng 32 34)
+  # Signals at the moments that matter: the moment the new file is made
+  # (held until it is known, then removed), a second signal while the
+  # first one's handler runs (held until the process has ended by the
+  # first), and one while the listing is copied into the old output (the
+  # new file, then the one whole copy, kept and named: around.sh gives
+  # the shell's status of a process ended by SIGINT, 130).
+  dirweave_e2e(signal_as_new_file_is_made STATUS "Subprocess terminated"
+    STDOUT start.txt SETUP ${in_listing} ${old_output} FILES out.lng=board.lng
+    WRAPPER ${interposed} signal_at_new_file ARGS in.dir out.lng 32 34)
+  dirweave_e2e(signal_during_signal_handler STATUS "Subprocess terminated"
+    STDOUT start.txt SETUP ${in_listing} ${old_output} FILES out.lng=board.lng
+    WRAPPER ${interposed} signal_in_handler ARGS in.dir out.lng 32 34)
+  dirweave_e2e(signal_while_copied_into_output STATUS 130
+    STDOUT start.txt STDERR kept_beside.txt
+    SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+    FILES kept=example.lng LEAVES ${new_files} out[.]lng other[.]lng
+    WRAPPER ${around} : "${keep_copy}" ${interposed} signal_in_place
+    ARGS in.dir out.lng 32 34)
+  # An output that appears after the program found none there has not
+  # been checked: it is left as it is.
+  dirweave_e2e(output_appearing_is_left STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt SETUP ${in_listing} FILES out.lng=appeared.txt
+    WRAPPER ${interposed} output_appears ARGS in.dir out.lng 32 34)
+
   # A read error, a file size limit and a full disk leave an old output as
   # it was.  (input_read_error and input_without_end: none is made.)
   dirweave_e2e(input_read_error_keeps_old_output STATUS 1 STDOUT start.txt
