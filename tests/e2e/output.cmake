@@ -54,26 +54,80 @@ endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   # A file the program was started with open, reached by a path to the
   # descriptor (as /dev/stdout with "> captured"), is the one the shell
-  # opened: written where it is, so another hard link to it sees the
-  # listing, and emptied first ("5<>" opens it without emptying it).
+  # opened: written where it is, the same file (its inode number the same
+  # afterwards), so another hard link to it sees the listing, and emptied
+  # first ("5<>" opens it without emptying it, and an empty listing leaves
+  # none of the old one).
   foreach(case
-      "standard_output:/dev/stdout:>"
-      "descriptor_5:/proc/self/fd/5:5<>")
+      "standard_output:/dev/stdout:>:example"
+      "descriptor_5:/proc/self/fd/5:5<>:example"
+      "descriptor_5_empty_listing:/proc/self/fd/5:5<>:empty")
     string(REPLACE ":" ";" parts "${case}")
     list(GET parts 0 name)
     list(GET parts 1 path)
     list(GET parts 2 redirection)
+    list(GET parts 3 listing)
     # (No console message lands in the listing.)
     set(console "")
     if(NOT path STREQUAL "/dev/stdout")
       set(console start.txt finished.txt)
     endif()
+    set(input copy:example.dir:in.dir)
+    set(expected example.lng)
+    if(listing STREQUAL "empty")
+      set(input copy:empty.txt:in.dir)
+      set(expected empty.txt)
+    endif()
     dirweave_e2e(output_held_open_by_${name} STATUS 0 STDOUT ${console}
-      SETUP ${in_listing} copy:board.lng:captured hardlink:captured:also
-      FILES captured=example.lng also=example.lng
-      WRAPPER sh -c "exec \"$0\" \"$@\" ${redirection}captured"
+      SETUP ${input} copy:board.lng:captured hardlink:captured:also
+      FILES captured=${expected} also=${expected}
+        inode.after=@WORK@/inode.before
+      LEAVES inode[.]before
+      WRAPPER ${around} "stat -c %i captured >inode.before"
+        "stat -c %i captured >inode.after"
+        sh -c "exec \"$0\" \"$@\" ${redirection}captured"
       ARGS in.dir ${path} 32 34)
   endforeach()
+  # One of one link, too: still the same file.
+  dirweave_e2e(output_held_open_of_one_link STATUS 0
+    STDOUT start.txt finished.txt SETUP ${in_listing} copy:board.lng:captured
+    FILES captured=example.lng inode.after=@WORK@/inode.before
+    LEAVES inode[.]before
+    WRAPPER ${around} "stat -c %i captured >inode.before"
+      "stat -c %i captured >inode.after"
+      sh -c "exec \"$0\" \"$@\" 5<>captured"
+    ARGS in.dir /proc/self/fd/5 32 34)
+
+  # A symbolic link whose target is as long as the system takes (4095
+  # bytes), or at the lengths where a buffer might end (256 and 512), leads
+  # to its whole target: "./" again and again, then the name.
+  foreach(case "256|123|target.lng" "512|251|target.lng" "4095|2042|target_.lng")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 length)
+    list(GET parts 1 dots)
+    list(GET parts 2 target)
+    dirweave_e2e(output_through_link_of_${length}_bytes ${converted}
+      SETUP ${in_listing}
+      FILES ${target}=example.lng length=@WORK@/length.expected
+      LEAVES out[.]lng length[.]expected
+      WRAPPER ${around}
+        "ln -s \"$(printf './%.0s' $(seq ${dots}))${target}\" out.lng && echo ${length} >length.expected"
+        "stat -c %s out.lng >length"
+      ARGS in.dir out.lng 32 34)
+  endforeach()
+
+  # A name of 255 bytes, the most a file system takes, is written (its
+  # new file's name cut to fit), with an old output or without; one of 256
+  # is refused.
+  string(REPEAT "n" 255 longest)
+  dirweave_e2e(output_name_of_255_bytes ${converted} SETUP ${in_listing}
+    FILES ${longest}=example.lng ARGS in.dir ${longest} 32 34)
+  dirweave_e2e(old_output_name_of_255_bytes ${converted}
+    SETUP ${in_listing} copy:board.lng:${longest}
+    FILES ${longest}=example.lng ARGS in.dir ${longest} 32 34)
+  dirweave_e2e(output_name_of_256_bytes STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt ${in} FILES in.dir=example.dir
+    ARGS in.dir ${longest}n 32 34)
 
   # A file on another file system with the same inode number as the input
   # is another file: two copies of one ext2 file system, where in.dir has
