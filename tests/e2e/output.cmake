@@ -116,6 +116,21 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       ARGS in.dir out.lng 32 34)
   endforeach()
 
+  # An output in the root folder: the new file is made there, and renamed
+  # over an old output, as in any other folder.  (Run as root, with a
+  # folder of the case's own as the root.)
+  foreach(output new old)
+    set(old "")
+    if(output STREQUAL "old")
+      set(old copy:board.lng:root/out.lng)
+    endif()
+    dirweave_e2e(${output}_output_in_root_folder ${converted}
+      SETUP mkdir:root/sub copy:example.dir:root/in.dir ${old}
+      FILES root/out.lng=example.lng
+      WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/in_root_folder.sh SKIP_STATUS 77
+      ARGS /in.dir /out.lng 32 34)
+  endforeach()
+
   # A name of 255 bytes, the most a file system takes, is written (its
   # new file's name cut to fit), with an old output or without; one of 256
   # is refused.
