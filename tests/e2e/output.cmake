@@ -380,6 +380,19 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     WRAPPER ${small_disk} SKIP_STATUS 77
     ARGS entries.dir disk/out.lng 32 34)
 
+  # An output in a folder that may not be written, on a file system that
+  # fills: its new file is made in TMPDIR, and the copy into the output
+  # fails part way; the finished listing is kept there, under the name the
+  # message gives.  (Run as a user whom permissions bind.)
+  dirweave_e2e(output_in_read_only_folder_on_full_disk STATUS 1
+    STDOUT start.txt STDERR cant_write_output.txt kept_in_temporary_folder.txt
+    SETUP generate:entries.cmake mkdir:disk copy:board.lng:disk/out.lng
+    FILES kept=@WORK@/entries.lng
+    LEAVES disk[.]after disk[.]after/out[.]lng "[.]tmp/${new_files}"
+    WRAPPER ${small_disk} ${unprivileged} "chmod 555 disk"
+      "chmod 755 disk && set -- .tmp/out.lng.dirweave-* && cp \"$1\" kept"
+    SKIP_STATUS 77 ARGS entries.dir disk/out.lng 32 34)
+
   # A signal while the program waits for more of its input (a FIFO), after
   # it has written part of the output: the program ends by that signal (as
   # CMake names it), and what it wrote is gone.  SIGKILL cannot be caught:
