@@ -350,14 +350,15 @@ int make_in_temporary_folder(const char* name) {
   if (folder == nullptr || folder[0] == '\0') {
     folder = "/tmp";
   }
-  char prefix[kPathMax + 1];
-  const std::size_t size = std::strlen(folder);
-  if (size + 1 >= sizeof prefix) {
+  char prefix[kPathMax + 2];
+  std::size_t prefix_size = std::strlen(folder);
+  if (prefix_size >= kPathMax) {
     return -1;
   }
-  std::memcpy(prefix, folder, size);
-  const std::size_t prefix_size =
-      folder[size - 1] == '/' ? size : (prefix[size] = '/', size + 1);
+  std::memcpy(prefix, folder, prefix_size + 1);
+  if (prefix[prefix_size - 1] != '/') {
+    prefix[prefix_size++] = '/';
+  }
   const int folder_fd = open_folder(folder);
   const int fd = folder_fd < 0 ? -1
                                : make_beside(folder_fd, name, 0600, prefix,
