@@ -25,8 +25,16 @@ for library in $libraries; do
   cp --parents -L "$library" root/ || exit 2
 done
 cp "$program" root/dirweave || exit 2
-unshare --root=root --wd=/sub /dirweave "$@"
+# (With /proc, which the sanitizers read, in a mount namespace of its own.)
+mkdir root/proc || exit 2
+# shellcheck disable=SC2016 # expanded by the inner shell
+unshare -m sh -c '
+  mount --make-rprivate / 2>/dev/null
+  mount -t proc proc root/proc 2>/dev/null
+  exec unshare --root=root --wd=/sub /dirweave "$@"
+' sh "$@"
 status=$?
+rmdir root/proc
 rm -f root/dirweave
 # The folders made for the libraries (none of the program's own).
 for library in $libraries; do
