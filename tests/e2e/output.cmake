@@ -186,22 +186,29 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       "set_group_id|chmod 2750 out.lng"
       "sticky_bit|chmod 1640 out.lng"
       "every_mode_bit|chmod 7777 out.lng"
-      "hard_link|ln out.lng other.lng")
+      "hard_link|ln out.lng other.lng"
+      "set_user_id_hard_link|chmod 4755 out.lng && ln out.lng other.lng"
+      "acl_hard_link|${acl} && ln out.lng other.lng")
     string(REPLACE "|" ";" parts "${case}")
     list(GET parts 0 name)
     list(GET parts 1 before)
+    # A file of one link is replaced by the new one, which took all of it;
+    # a hard-linked one is written in place.
+    set(how replaced.txt)
+    set(also "")
+    if(name MATCHES "hard_link")
+      set(how in_place.txt)
+      set(also other.lng=example.lng)
+    endif()
     foreach(runner around unprivileged)
-      set(also "")
-      if(name STREQUAL "hard_link")
-        set(also other.lng=example.lng)
-      endif()
       dirweave_e2e(output_keeps_${name}_${runner} ${converted}
         SETUP ${in_listing} ${old_output}
         FILES out.lng=example.lng ${also} metadata.after=@WORK@/metadata.before
-        LEAVES metadata[.]before
+          how=${how}
+        LEAVES metadata[.]before inode
         WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/${runner}.sh
-          "needs getfattr && ${before} && metadata out.lng >metadata.before"
-          "metadata out.lng >metadata.after"
+          "needs getfattr && ${before} && metadata out.lng >metadata.before && inode out.lng >inode"
+          "metadata out.lng >metadata.after && how_written inode out.lng >how"
         SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
     endforeach()
   endforeach()
@@ -229,24 +236,27 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   # (its new file made in TMPDIR, and removed), and one in a folder with
   # the sticky bit (as /tmp) by each of its owners: the user's own, the
   # folder owner's, another user's and root's (uid 1 is the other user).
+  # (The user's own is replaced, as it may be.)
   foreach(case
-      "in_read_only_folder|ro|chmod 555 ro|chmod 755 ro"
-      "users_own_in_sticky_folder|tmp|only_root && chown 0:0 tmp && chmod 1777 tmp|:"
-      "folder_owners_in_sticky_folder|tmp|only_root && chmod 1777 tmp && chown 0:0 tmp/out.lng|:"
-      "of_another_user_in_sticky_folder|tmp|only_root && chown 0:0 tmp && chmod 1777 tmp && chown 1:1 tmp/out.lng|:"
-      "roots_in_sticky_folder|tmp|only_root && chown 0:0 tmp tmp/out.lng && chmod 1777 tmp|:")
+      "in_read_only_folder|ro|chmod 555 ro|chmod 755 ro|in_place"
+      "users_own_in_sticky_folder|tmp|only_root && chown 0:0 tmp && chmod 1777 tmp|:|replaced"
+      "folder_owners_in_sticky_folder|tmp|only_root && chmod 1777 tmp && chown 0:0 tmp/out.lng|:|in_place"
+      "of_another_user_in_sticky_folder|tmp|only_root && chown 0:0 tmp && chmod 1777 tmp && chown 1:1 tmp/out.lng|:|in_place"
+      "roots_in_sticky_folder|tmp|only_root && chown 0:0 tmp tmp/out.lng && chmod 1777 tmp|:|in_place")
     string(REPLACE "|" ";" parts "${case}")
     list(GET parts 0 name)
     list(GET parts 1 folder)
     list(GET parts 2 before)
     list(GET parts 3 after)
+    list(GET parts 4 how)
     dirweave_e2e(output_written_${name} ${converted}
       SETUP ${in_listing} mkdir:${folder} copy:board.lng:${folder}/out.lng
       FILES ${folder}/out.lng=example.lng metadata.after=@WORK@/metadata.before
-      LEAVES metadata[.]before
+        how=${how}.txt
+      LEAVES metadata[.]before inode
       WRAPPER ${unprivileged}
-        "${before} && chmod 666 ${folder}/out.lng && metadata ${folder}/out.lng >metadata.before"
-        "${after} && metadata ${folder}/out.lng >metadata.after"
+        "${before} && chmod 666 ${folder}/out.lng && metadata ${folder}/out.lng >metadata.before && inode ${folder}/out.lng >inode"
+        "${after} && metadata ${folder}/out.lng >metadata.after && how_written inode ${folder}/out.lng >how"
       SKIP_STATUS 77 ARGS in.dir ${folder}/out.lng 32 34)
   endforeach()
 
@@ -313,6 +323,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   dirweave_e2e(short_writes ${converted} SETUP ${in_listing} ${old_output}
     FILES out.lng=example.lng WRAPPER ${interposed} short_writes
     ARGS in.dir out.lng 32 34)
+  dirweave_e2e(short_writes_in_place ${converted}
+    SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+    FILES out.lng=example.lng other.lng=example.lng
+    WRAPPER ${interposed} short_writes ARGS in.dir out.lng 32 34)
   dirweave_e2e(short_writes_to_pipe STATUS 0 ${in}
     FILES captured=example_on_stdout.txt LEAVES .status
     WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/through_pipe.sh "cat >captured"
@@ -325,11 +339,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     STDERR cant_write_output.txt SETUP ${in_listing} ${old_output}
     FILES out.lng=board.lng WRAPPER ${interposed} close_fails
     ARGS in.dir out.lng 32 34)
-  set(keep_copy "set -- out.lng.dirweave-* && cp \"$1\" kept")
+  set(keep_copy "set -- out.lng.dirweave-* && cp \"$1\" kept && stat -c %a \"$1\" >kept.mode")
   dirweave_e2e(failed_close_of_output_keeps_listing STATUS 1 STDOUT start.txt
     STDERR cant_write_output.txt kept_beside.txt
     SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
-    FILES kept=example.lng LEAVES ${new_files} out[.]lng other[.]lng
+    FILES kept=example.lng kept.mode=mode_600.txt
+    LEAVES ${new_files} out[.]lng other[.]lng
     WRAPPER ${around} : "${keep_copy}" ${interposed} close_of_output_fails
     ARGS in.dir out.lng 32 34)
   # Signals at the moments that matter: the moment the new file is made
@@ -347,7 +362,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   dirweave_e2e(signal_while_copied_into_output STATUS 130
     STDOUT start.txt STDERR kept_beside.txt
     SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
-    FILES kept=example.lng LEAVES ${new_files} out[.]lng other[.]lng
+    FILES kept=example.lng kept.mode=mode_600.txt
+    LEAVES ${new_files} out[.]lng other[.]lng
     WRAPPER ${around} : "${keep_copy}" ${interposed} signal_in_place
     ARGS in.dir out.lng 32 34)
   # An output that appears after the program found none there has not
