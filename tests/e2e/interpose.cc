@@ -21,6 +21,8 @@
 //                        written in place, fails (EIO)
 //   signal_in_place      SIGINT after the first piece of the listing is
 //                        copied into the old output
+//   read_fails           every pread fails (EIO): the listing cannot be
+//                        read back to be copied into the old output
 //   output_appears       the output "appeared" (with a line "appeared") made
 //                        just after the program found no output there
 #include <dlfcn.h>
@@ -173,6 +175,24 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
     kill(getpid(), SIGINT);
   }
   return wrote;
+}
+
+ssize_t pread(int fd, void* data, size_t size, off_t offset) {
+  using PRead = ssize_t (*)(int, void*, size_t, off_t);
+  if (is("read_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<PRead>("pread")(fd, data, size, offset);
+}
+
+ssize_t pread64(int fd, void* data, size_t size, off64_t offset) {
+  using PRead = ssize_t (*)(int, void*, size_t, off64_t);
+  if (is("read_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<PRead>("pread64")(fd, data, size, offset);
 }
 
 int close(int fd) {

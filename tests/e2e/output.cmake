@@ -188,7 +188,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       "every_mode_bit|chmod 7777 out.lng"
       "hard_link|ln out.lng other.lng"
       "set_user_id_hard_link|chmod 4755 out.lng && ln out.lng other.lng"
-      "acl_hard_link|${acl} && ln out.lng other.lng")
+      "acl_hard_link|${acl} && ln out.lng other.lng"
+      "in_folder_with_default_acl|needs setfacl && setfacl -d -m u:nobody:rw .")
     string(REPLACE "|" ";" parts "${case}")
     list(GET parts 0 name)
     list(GET parts 1 before)
@@ -199,6 +200,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     if(name MATCHES "hard_link")
       set(how in_place.txt)
       set(also other.lng=example.lng)
+    endif()
+    # (A new file there would have an ACL that the old one has not.)
+    if(name MATCHES "default_acl")
+      set(how in_place.txt)
     endif()
     foreach(runner around unprivileged)
       dirweave_e2e(output_keeps_${name}_${runner} ${converted}
@@ -339,6 +344,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     STDERR cant_write_output.txt SETUP ${in_listing} ${old_output}
     FILES out.lng=board.lng WRAPPER ${interposed} close_fails
     ARGS in.dir out.lng 32 34)
+  # (The same when the listing cannot be read back; and in a folder, whose
+  # name the message gives too.)
   set(keep_copy "set -- out.lng.dirweave-* && cp \"$1\" kept && stat -c %a \"$1\" >kept.mode")
   dirweave_e2e(failed_close_of_output_keeps_listing STATUS 1 STDOUT start.txt
     STDERR cant_write_output.txt kept_beside.txt
@@ -347,6 +354,15 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     LEAVES ${new_files} out[.]lng other[.]lng
     WRAPPER ${around} : "${keep_copy}" ${interposed} close_of_output_fails
     ARGS in.dir out.lng 32 34)
+  dirweave_e2e(failed_read_back_keeps_listing STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt kept_in_folder.txt
+    SETUP ${in_listing} mkdir:sub copy:board.lng:sub/out.lng
+      hardlink:sub/out.lng:other.lng
+    FILES kept=example.lng kept.mode=mode_600.txt
+    LEAVES "sub/${new_files}" sub/out[.]lng other[.]lng
+    WRAPPER ${around} : "cd sub && ${keep_copy} && mv kept kept.mode .."
+      ${interposed} read_fails
+    ARGS in.dir sub/out.lng 32 34)
   # Signals at the moments that matter: the moment the new file is made
   # (held until it is known, then removed), a second signal while the
   # first one's handler runs (held until the process has ended by the
@@ -403,10 +419,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   dirweave_e2e(output_in_read_only_folder_on_full_disk STATUS 1
     STDOUT start.txt STDERR cant_write_output.txt kept_in_temporary_folder.txt
     SETUP generate:entries.cmake mkdir:disk copy:board.lng:disk/out.lng
-    FILES kept=@WORK@/entries.lng
+    FILES kept=@WORK@/entries.lng kept.mode=mode_600.txt
     LEAVES disk[.]after disk[.]after/out[.]lng "[.]tmp/${new_files}"
     WRAPPER ${small_disk} ${unprivileged} "chmod 555 disk"
-      "chmod 755 disk && set -- .tmp/out.lng.dirweave-* && cp \"$1\" kept"
+      "chmod 755 disk && set -- .tmp/out.lng.dirweave-* && cp \"$1\" kept && stat -c %a \"$1\" >kept.mode"
     SKIP_STATUS 77 ARGS entries.dir disk/out.lng 32 34)
 
   # A signal while the program waits for more of its input (a FIFO), after
