@@ -130,12 +130,18 @@ enum class OutputOpen { kOpened, kFailed, kIsInput };
 
 // The output file, written as bytes.
 //
-// A regular file is not written in place: the listing goes into a new file
-// beside it, in the same folder, which commit() puts in its place once all
-// of it is written.  Until then the output's name holds what it held
-// before the run (or nothing, if there was no such file), and after a
-// failure or an interrupt discard() leaves it so, with nothing written
-// left behind.  A device or a pipe (the null device, a terminal, a FIFO) is
+// A regular file is not written as the listing is made: the listing goes
+// into a new file beside it, in the same folder, which commit() puts in
+// its place once all of it is written.  Until then the output's name holds
+// what it held before the run (or nothing, if there was no such file), and
+// after a failure or an interrupt discard() leaves it so, with nothing
+// written left behind.  On POSIX systems an output that the new file
+// cannot stand in for by a rename (one of several hard links, a bind
+// mount, one whose owner, ACL or attributes cannot be copied, one in a
+// folder where no new file can be made, whose new file is then made in
+// TMPDIR) has the finished listing copied into it at commit(), and keeps
+// all it was; if that copy fails, the new file is kept and kept() names
+// it.  A device or a pipe (the null device, a terminal, a FIFO) is
 // written directly, and so is a regular file the process was started with
 // open (as /dev/stdout of a shell's redirection), which has no name of its
 // own to be replaced under.
@@ -162,14 +168,21 @@ class OutputFile {
   // output file.  Returns false if that failed; nothing written is left,
   // and the output is as it was before the run (on DOS, which has no
   // replacing rename, it may be gone if the old output was removed before
-  // the rename failed).
+  // the rename failed; on POSIX systems, after a failed copy into the
+  // output, the output may hold part of the listing, and kept() names the
+  // file that holds all of it).
   bool commit();
   // Removes what was written, unless it was committed, and leaves the
   // output as it was before the run.  The destructor does the same.
   void discard();
+  // After a commit() that failed while the listing was being copied into
+  // the output itself (where it cannot be replaced): the name of the file
+  // that holds the whole listing, kept there.  Otherwise nullptr.
+  const char* kept() const { return kept_; }
 
  private:
   std::intptr_t handle_ = -1;
+  const char* kept_ = nullptr;
 };
 
 }  // namespace platform

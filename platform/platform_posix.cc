@@ -13,15 +13,19 @@
 #include <time.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
 #include <cassert>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/beside_name.h"
 #include "platform/file_identity.h"
@@ -35,6 +39,8 @@ namespace {
 // No single read or write asks for more than this (a size above SSIZE_MAX
 // would be undefined).
 constexpr std::size_t kMaxIo = std::size_t{1} << 30;
+// The blocks in which a finished listing is copied into the old output.
+constexpr std::size_t kCopyBlock = std::size_t{64} * 1024;
 
 
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
@@ -70,19 +76,36 @@ FileIdentity identity_of(const struct stat& info) {
 // ------------------------------------------------- the file written beside
 //
 // A regular output is written into a new file in its own folder, which a
-// rename puts in the output's place once all of it is written.  There is
-// one output at a time, and what the signal handler needs to remove that
-// file is here in static storage: the folder as an open descriptor and the
-// file by its name there, so that no length of the path matters.
+// rename puts in the output's place once all of it is written, when the
+// new file is provably the old one in all but its content (see
+// given_metadata()).  Otherwise, and where no new file can be made beside
+// it, the finished listing is copied into the output itself (see
+// OutputFile::commit()).  There is one output at a time, and what the
+// signal handler needs is here in static storage: the folder of the new
+// file as an open descriptor and the file by its name there, so that no
+// length of the path matters, and its full name to tell the user.
 
 constexpr std::size_t kNameMax = kBesideNameMax;
+// The longest path the system takes, its terminator included.
+constexpr std::size_t kPathMax = 4096;
 
 int beside_folder = -1;
 char beside_temp[kNameMax + 1];
+// The output's name in the same folder, or "" when the new file is in the
+// folder for temporary files and can only be copied into the output.
 char beside_target[kNameMax + 1];
-// Whether the file beside_temp is there, made by this process.
-volatile std::sig_atomic_t beside_exists = 0;
+// The old output, open for writing, and the new file, open for reading;
+// -1 for a new output.
+int old_output = -1;
+int new_for_copy = -1;
+// The new file's full name, as it can be printed.
+char kept_name[kPathMax + kNameMax + 2];
 
+// What the file beside_temp is: not there (or not this process's), made
+// and still to be removed at a signal, or the one whole copy of the
+// listing while it is copied into the output, kept and named at a signal.
+enum BesideState : int { kNone = 0, kMade = 1, kKept = 2 };
+volatile std::sig_atomic_t beside_state = kNone;
 // The signals that end the process by default and come from outside it:
 // from the terminal, from kill, from a limit or a timer.  (SIGPIPE and
 // SIGXFSZ are ignored, so that they are write errors.)
@@ -156,53 +179,43 @@ bool held_open(const struct stat& info, int skip, int also_skip) {
   return false;
 }
 
-// Follows `path` while its last part is a symbolic link (the system
-// follows those of the folders before it), to where the links lead: a file
-// that is no link, or a name with no file yet.  Returns false for a loop of
-// links or a link that cannot be read.
-bool follow_links(std::string& path) {
+// Copies `path` into `out` and follows it while its last part is a
+// symbolic link (the system follows those of the folders before it), to
+// where the links lead: a file that is no link, or a name with no file yet.
+// Returns false for a loop of links, a link that cannot be read, or a path
+// longer than the system takes.
+bool follow_links(const char* path, char (&out)[kPathMax]) {
+  const std::size_t length = std::strlen(path);
+  if (length >= sizeof out) {
+    return false;
+  }
+  std::memcpy(out, path, length + 1);
   for (int hop = 0; hop < 40; ++hop) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
+    if (lstat(out, &info) != 0) {
       return errno == ENOENT;
     }
     if (!S_ISLNK(info.st_mode)) {
       return true;
     }
-    std::string link(256, '\0');
-    for (;;) {
-      const ssize_t got = readlink(path.c_str(), link.data(), link.size());
-      if (got <= 0) {
-        return false;
-      }
-      if (static_cast<std::size_t>(got) < link.size()) {
-        link.resize(static_cast<std::size_t>(got));
-        break;
-      }
-      link.resize(link.size() * 2);
+    char link[kPathMax];
+    const ssize_t got = readlink(out, link, sizeof link);
+    if (got <= 0 || static_cast<std::size_t>(got) >= sizeof link) {
+      return false;
     }
     // A relative link leads from the link's own folder.
-    const std::size_t slash = path.rfind('/');
-    if (link[0] != '/' && slash != std::string::npos) {
-      link.insert(0, path, 0, slash + 1);
+    std::size_t kept = 0;
+    if (link[0] != '/') {
+      const char* const slash = std::strrchr(out, '/');
+      kept = slash == nullptr ? 0 : static_cast<std::size_t>(slash - out) + 1;
     }
-    path = link;
+    if (kept + static_cast<std::size_t>(got) >= sizeof out) {
+      return false;
+    }
+    std::memcpy(out + kept, link, static_cast<std::size_t>(got));
+    out[kept + static_cast<std::size_t>(got)] = '\0';
   }
   return false;
-}
-
-// Splits `path` into its folder ("." if it names none) and the name in it.
-// Returns false if there is no name that a file could have.
-bool split(const std::string& path, std::string& folder, std::string& name) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    name = path;
-  } else {
-    folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
-  return !name.empty() && name.size() <= kNameMax;
 }
 
 // A folder is opened only to make, move and remove files in it.
@@ -214,17 +227,12 @@ constexpr int kFolderFlags = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-// Whether the file `info` in the folder `folder_fd` may be replaced: in a
-// folder with the sticky bit (as /tmp), only by its owner, the folder's
-// owner or root.
-bool may_replace(int folder_fd, const struct stat& info) {
-  struct stat folder_info {};
-  if (fstat(folder_fd, &folder_info) != 0) {
-    return false;
-  }
-  const uid_t user = geteuid();
-  return (folder_info.st_mode & S_ISVTX) == 0 || user == 0 ||
-         info.st_uid == user || folder_info.st_uid == user;
+int open_folder(const char* folder) {
+  int fd = -1;
+  do {
+    fd = ::open(folder, kFolderFlags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 // A seed for the letters of a new file's name: another at each call, and
@@ -239,46 +247,27 @@ std::uint64_t name_seed() {
          static_cast<std::uint64_t>(now.tv_nsec) ^ (calls << 52);
 }
 
-// Makes the file beside the output `name` in the folder `folder_fd`, a new
-// one under a name of its own (see beside_name.h) with the permissions
-// `mode` (less the umask), and records it.  Returns its descriptor, or -1
-// if it cannot be made.
-int make_beside(int folder_fd, const std::string& name, mode_t mode) {
-  std::memcpy(beside_target, name.c_str(), name.size() + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char candidate[kNameMax + 1];
-    beside_name(name.data(), name.size(), name_seed(), candidate);
-    const SignalsHeld held;
-    const int fd = openat(folder_fd, candidate,
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                          mode);
-    if (fd >= 0) {
-      std::memcpy(beside_temp, candidate, sizeof candidate);
-      beside_folder = folder_fd;
-      beside_exists = 1;
-      return fd;
-    }
-    if (errno != EEXIST && errno != EINTR) {
-      return -1;
-    }
-  }
-  return -1;
-}
-
 }  // namespace
 }  // namespace platform
 }  // namespace dirweave
 
 // Ends the process by the signal `number` as it would have ended without
-// this handler, after removing the file written beside the output.  Only
-// functions that are safe in a signal handler: the signal is blocked while
-// the handler runs, so it is raised, left pending, and let through.
+// this handler, after removing the file written beside the output, or,
+// while it is the one whole copy of the listing, naming it.  Only functions
+// that are safe in a signal handler: the signal is blocked while the
+// handler runs, so it is raised, left pending, and let through.
 extern "C" {
 static void dirweave_end_by_signal(int number) {
-  using dirweave::platform::beside_exists;
-  if (beside_exists != 0) {
+  using dirweave::platform::beside_state;
+  if (beside_state == dirweave::platform::kMade) {
     unlinkat(dirweave::platform::beside_folder,
              dirweave::platform::beside_temp, 0);
+  } else if (beside_state == dirweave::platform::kKept) {
+    static const char kStart[] = "The converted listing is kept in ";
+    const char* const name = dirweave::platform::kept_name;
+    dirweave::platform::write_all(STDERR_FILENO, kStart, sizeof kStart - 1);
+    dirweave::platform::write_all(STDERR_FILENO, name, std::strlen(name));
+    dirweave::platform::write_all(STDERR_FILENO, ".\n", 2);
   }
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -295,6 +284,215 @@ static void dirweave_end_by_signal(int number) {
 
 namespace dirweave {
 namespace platform {
+namespace {
+
+// The signals that end a run remove the file beside the output first: the
+// handler goes in when the first such file is made, with the signals held.
+// One that the process was started ignoring (as nohup ignores SIGHUP, and
+// a shell a background job's SIGINT) stays ignored.
+void handle_ending_signals() {
+  static bool handled = false;
+  if (handled) {
+    return;
+  }
+  handled = true;
+  for (const int number : kEndingSignals) {
+    struct sigaction action {};
+    action.sa_handler = dirweave_end_by_signal;
+    action.sa_mask = ending_signals();
+    action.sa_flags = SA_RESTART;
+    struct sigaction old {};
+    if (sigaction(number, &action, &old) == 0 && old.sa_handler == SIG_IGN) {
+      sigaction(number, &old, nullptr);
+    }
+  }
+}
+
+// Makes the file beside the output `name` in the folder `folder_fd`, a new
+// one under a name of its own (see beside_name.h) with the permissions
+// `mode` (less the umask), and records it, with `prefix` (`prefix_size`
+// bytes: its folder as it can be printed) before its name in kept_name.
+// Returns its descriptor, open for reading and writing, or -1 if it cannot
+// be made.
+int make_beside(int folder_fd, const char* name, mode_t mode,
+                const char* prefix, std::size_t prefix_size) {
+  if (prefix_size + kNameMax + 1 > sizeof kept_name) {
+    return -1;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char candidate[kNameMax + 1];
+    const std::size_t size =
+        beside_name(name, std::strlen(name), name_seed(), candidate);
+    const SignalsHeld held;
+    handle_ending_signals();
+    const int fd = openat(folder_fd, candidate,
+                          O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                          mode);
+    if (fd >= 0) {
+      std::memcpy(beside_temp, candidate, size + 1);
+      std::memcpy(kept_name, prefix, prefix_size);
+      std::memcpy(kept_name + prefix_size, candidate, size + 1);
+      beside_folder = folder_fd;
+      beside_state = kMade;
+      return fd;
+    }
+    if (errno != EEXIST && errno != EINTR) {
+      return -1;
+    }
+  }
+  return -1;
+}
+
+// Makes the new file of an output that cannot have one beside it, in the
+// folder for temporary files ($TMPDIR, else /tmp), for its owner alone.
+int make_in_temporary_folder(const char* name) {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || folder[0] == '\0') {
+    folder = "/tmp";
+  }
+  char prefix[kPathMax + 2];
+  std::size_t prefix_size = std::strlen(folder);
+  if (prefix_size >= kPathMax) {
+    return -1;
+  }
+  std::memcpy(prefix, folder, prefix_size + 1);
+  if (prefix[prefix_size - 1] != '/') {
+    prefix[prefix_size++] = '/';
+  }
+  const int folder_fd = open_folder(folder);
+  const int fd = folder_fd < 0 ? -1
+                               : make_beside(folder_fd, name, 0600, prefix,
+                                             prefix_size);
+  if (fd < 0 && folder_fd >= 0) {
+    ::close(folder_fd);
+  }
+  beside_target[0] = '\0';
+  return fd;
+}
+
+#ifdef __linux__
+// The most that one list of extended attribute names, or one value, holds.
+constexpr std::size_t kAttributesMax = 65536;
+char attribute_names[kAttributesMax];
+char attribute_value[kAttributesMax];
+char other_value[kAttributesMax];
+
+// The names of the extended attributes of `fd` into `names` (each ended by
+// a terminator).  Returns their size, 0 where the file system keeps none,
+// or -1 if they cannot be read.
+ssize_t list_attributes(int fd, char (&names)[kAttributesMax]) {
+  const ssize_t size = flistxattr(fd, names, sizeof names);
+  if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
+    return 0;
+  }
+  return size;
+}
+
+// Copies every extended attribute of `from` to `to` (on Linux the access
+// ACL is one of them, and security labels), and reads them back: whether
+// `to` has the same names with the same values, and no other.
+bool same_attributes_given(int from, int to) {
+  const ssize_t size = list_attributes(from, attribute_names);
+  if (size < 0) {
+    return false;
+  }
+  const char* const end = attribute_names + size;
+  std::size_t count = 0;
+  for (const char* name = attribute_names; name < end;
+       name += std::strlen(name) + 1, ++count) {
+    const ssize_t got =
+        fgetxattr(from, name, attribute_value, sizeof attribute_value);
+    if (got < 0 || fsetxattr(to, name, attribute_value,
+                             static_cast<std::size_t>(got), 0) != 0) {
+      return false;
+    }
+    const ssize_t back = fgetxattr(to, name, other_value, sizeof other_value);
+    if (back != got ||
+        std::memcmp(attribute_value, other_value,
+                    static_cast<std::size_t>(got)) != 0) {
+      return false;
+    }
+  }
+  // No others: as many names as the old file's.
+  const ssize_t to_size = list_attributes(to, attribute_names);
+  std::size_t to_count = 0;
+  for (ssize_t i = 0; i < to_size; ++i) {
+    to_count += attribute_names[i] == '\0' ? 1 : 0;
+  }
+  return to_size >= 0 && to_count == count;
+}
+#else
+// Elsewhere the attributes cannot be compared: never provably the same.
+bool same_attributes_given(int, int) { return false; }
+#endif
+
+// Gives the new file `to` the owner, group and mode (all of 07777) of the
+// old output `from` (`info`), then its extended attributes (after the
+// mode, so that an ACL's mask is the old one's), and reads them back:
+// whether all are the old file's.  If not, `to` is left its owner's alone.
+bool given_metadata(int from, const struct stat& info, int to) {
+  struct stat given {};
+  const bool same =
+      fchown(to, info.st_uid, info.st_gid) == 0 &&
+      fchmod(to, info.st_mode & 07777) == 0 &&
+      same_attributes_given(from, to) && fstat(to, &given) == 0 &&
+      given.st_uid == info.st_uid && given.st_gid == info.st_gid &&
+      (given.st_mode & 07777) == (info.st_mode & 07777);
+  if (!same) {
+    // Best effort: a partial copy must not open the new file up.
+    const int ignored = fchmod(to, 0600);
+    static_cast<void>(ignored);
+  }
+  return same;
+}
+
+// Writes all `size` bytes of `data` into `fd` from `offset` on.
+bool write_all_at(int fd, const char* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const std::size_t chunk = size < kMaxIo ? size : kMaxIo;
+    const ssize_t wrote = pwrite(fd, data, chunk, offset);
+    if (wrote < 0 && errno == EINTR) {
+      continue;
+    }
+    if (wrote <= 0) {
+      return false;
+    }
+    data += wrote;
+    size -= static_cast<std::size_t>(wrote);
+    offset += wrote;
+  }
+  return true;
+}
+
+// Copies all of the file `from` over the start of the file `to`, and cuts
+// `to` to that length.
+bool copy_over(int from, int to) {
+  static char block[kCopyBlock];
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t got = pread(from, block, sizeof block, offset);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return false;
+    }
+    if (got == 0) {
+      break;
+    }
+    if (!write_all_at(to, block, static_cast<std::size_t>(got), offset)) {
+      return false;
+    }
+    offset += got;
+  }
+  int cut = -1;
+  do {
+    cut = ftruncate(to, offset);
+  } while (cut != 0 && errno == EINTR);
+  return cut == 0;
+}
+
+}  // namespace
 
 void start_process() {
   // In order 0, 1, 2, so that the null device opens on the lowest closed one.
@@ -314,20 +512,6 @@ void start_process() {
 #ifdef SIGXFSZ
   signal(SIGXFSZ, SIG_IGN);
 #endif
-  // The signals that end a run remove the file beside the output first.
-  // One that the process was started ignoring (as nohup ignores SIGHUP, and
-  // a shell a background job's SIGINT) stays ignored.
-  for (const int number : kEndingSignals) {
-    struct sigaction old {};
-    if (sigaction(number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
-      continue;
-    }
-    struct sigaction action {};
-    action.sa_handler = dirweave_end_by_signal;
-    action.sa_mask = ending_signals();
-    action.sa_flags = SA_RESTART;
-    sigaction(number, &action, nullptr);
-  }
 }
 
 Arguments arguments(int argc, char** argv) { return Arguments{argc, argv}; }
@@ -407,12 +591,74 @@ OutputFile::~OutputFile() {
   discard();
 }
 
+namespace {
+
+// Makes the new file for the output `path` (`old_fd` open on the old
+// output `old_info`, or -1 if there is none yet): beside it, or, for an
+// old output where that cannot be, in the folder for temporary files.
+// Returns its descriptor, or -1 with `direct` set if the old output is to
+// be written directly, or -1 if the output cannot be written.
+int make_new_file(const char* path, int old_fd, const struct stat& old_info,
+                  bool& direct) {
+  // The name to put the listing under: where the output's symbolic links
+  // lead, so that a link stays a link.
+  static char target[kPathMax];
+  if (!follow_links(path, target)) {
+    return -1;
+  }
+  char* const slash = std::strrchr(target, '/');
+  const char* const name = slash == nullptr ? target : slash + 1;
+  const std::size_t name_size = std::strlen(name);
+  if (name_size == 0 || name_size > kNameMax) {
+    return -1;
+  }
+  int folder_fd = -1;
+  if (slash == nullptr || slash == target) {
+    folder_fd = open_folder(slash == nullptr ? "." : "/");
+  } else {
+    *slash = '\0';
+    folder_fd = open_folder(target);
+    *slash = '/';
+  }
+  if (folder_fd < 0) {
+    return -1;
+  }
+  struct stat there {};
+  const bool exists =
+      fstatat(folder_fd, name, &there, AT_SYMLINK_NOFOLLOW) == 0;
+  // The file opened has no name of its own to be replaced under (a
+  // descriptor of another process, a file already removed); and an output
+  // that appeared since it was looked for has not been checked.
+  direct = old_fd >= 0 && (!exists || !same_file(identity_of(there),
+                                                 identity_of(old_info)));
+  if (direct || (old_fd < 0 && exists)) {
+    ::close(folder_fd);
+    return -1;
+  }
+  std::memcpy(beside_target, name, name_size + 1);
+  // Until it takes the old output's modes, the new file is its owner's
+  // alone; a new output gets those of any new file.
+  const int fd = make_beside(folder_fd, name, old_fd >= 0 ? 0600 : 0666,
+                             target, static_cast<std::size_t>(name - target));
+  if (fd >= 0 || old_fd < 0) {
+    if (fd < 0) {
+      ::close(folder_fd);
+    }
+    return fd;
+  }
+  ::close(folder_fd);
+  return make_in_temporary_folder(name);
+}
+
+}  // namespace
+
 OutputOpen OutputFile::open(const char* path, const InputFile& input) {
   close();
   discard();
+  kept_ = nullptr;
   // Written directly, as a device or a pipe is: a regular file is emptied
   // first (it is known not to be the input by now).
-  const auto in_place = [this](int fd, const struct stat& info) {
+  const auto direct = [this](int fd, const struct stat& info) {
     if (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
       ::close(fd);
       return OutputOpen::kFailed;
@@ -435,8 +681,8 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
   }
   // An existing output is opened as it is, without O_CREAT or O_TRUNC, as
   // the check that it may be written (rename() would replace a read-only
-  // file too) and to compare it with the input.  A directory does not
-  // open for writing (EISDIR).
+  // file too), to compare it with the input, and to write the listing into
+  // if it cannot be replaced.  A directory does not open for writing.
   int fd = -1;
   do {
     fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -456,65 +702,24 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
     // /dev/stdout) is the one its owner expects written.
     if (!S_ISREG(out_info.st_mode) ||
         held_open(out_info, fd, fd_of(input.handle_))) {
-      return in_place(fd, out_info);
+      return direct(fd, out_info);
     }
   } else if (errno != ENOENT) {
     return OutputOpen::kFailed;
   }
-
-  // The name to put the listing under: where the output's symbolic links
-  // lead, so that a link stays a link.
-  std::string target = path;
-  std::string folder;
-  std::string name;
-  int folder_fd = -1;
-  if (follow_links(target) && split(target, folder, name)) {
-    do {
-      folder_fd = ::open(folder.c_str(), kFolderFlags);
-    } while (folder_fd < 0 && errno == EINTR);
+  bool written_directly = false;
+  const int new_fd = make_new_file(path, fd, out_info, written_directly);
+  if (written_directly) {
+    return direct(fd, out_info);
   }
-  if (folder_fd < 0) {
+  if (new_fd < 0) {
     if (fd >= 0) {
       ::close(fd);
     }
     return OutputOpen::kFailed;
   }
-  struct stat there {};
-  const bool exists =
-      fstatat(folder_fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
-  if (fd >= 0 && (!exists || !same_file(identity_of(there),
-                                        identity_of(out_info)))) {
-    // The file opened has no name of its own to be replaced under (a
-    // descriptor of another process, a file already removed).
-    ::close(folder_fd);
-    return in_place(fd, out_info);
-  }
-  if (fd >= 0) {
-    ::close(fd);
-  }
-  // An output that appeared since it was looked for has not been checked.
-  if ((fd < 0 && exists) || (fd >= 0 && !may_replace(folder_fd, out_info))) {
-    ::close(folder_fd);
-    return OutputOpen::kFailed;
-  }
-  // Until it takes the old output's modes, the new file is its owner's
-  // alone; a new output gets those of any new file.
-  const int new_fd = make_beside(folder_fd, name, fd >= 0 ? 0600 : 0666);
-  if (new_fd < 0) {
-    ::close(folder_fd);
-    return OutputOpen::kFailed;
-  }
-  // Best effort: an owner may be given only by root, and some file systems
-  // (FAT) keep no modes.  chown() before chmod(), which chown() may undo.
-  if (fd >= 0) {
-    const int ignored_owner = fchown(new_fd,
-                                     geteuid() == 0 ? out_info.st_uid
-                                                    : static_cast<uid_t>(-1),
-                                     out_info.st_gid);
-    const int ignored_mode = fchmod(new_fd, out_info.st_mode & 07777);
-    static_cast<void>(ignored_owner);
-    static_cast<void>(ignored_mode);
-  }
+  old_output = fd;
+  new_for_copy = fd < 0 ? -1 : fcntl(new_fd, F_DUPFD_CLOEXEC, 3);
   console_is_output[0] = false;
   console_is_output[1] = false;
   handle_ = new_fd;
@@ -536,22 +741,74 @@ bool OutputFile::close() {
   return closed;
 }
 
+namespace {
+
+// Copies the new file over the old output, and gives the old output back
+// its mode of `info` where a write by its owner took from it (the
+// set-user-ID and set-group-ID bits).
+bool copy_into_old_output(const struct stat& info) {
+  bool copied = new_for_copy >= 0 && copy_over(new_for_copy, old_output);
+  struct stat after {};
+  if (copied && info.st_mode != 0 && fstat(old_output, &after) == 0 &&
+      (after.st_mode & 07777) != (info.st_mode & 07777)) {
+    const int ignored = fchmod(old_output, info.st_mode & 07777);
+    static_cast<void>(ignored);
+  }
+  copied = ::close(old_output) == 0 && copied;
+  old_output = -1;
+  return copied;
+}
+
+}  // namespace
+
+// The new file takes the output's name by a rename where it is the old
+// output in all but its content: a new output, or an old one of one link
+// whose owner, group, mode and attributes it took (once written, since a
+// write takes the set-user-ID bit away).  Otherwise, or if the rename
+// fails (a bind mount on the output, a sticky folder, another file
+// system), the listing is copied over the old output, in place, as vim's
+// backupcopy=yes does: all its names, mounts and metadata stay.  The new
+// file is removed only once that has succeeded; until then it is the one
+// whole copy of the listing, kept if the copy fails, and named.
 bool OutputFile::commit() {
   if (beside_folder < 0) {
-    // Written in place: nothing to move.
+    // Written directly: nothing to move.
     return handle_ < 0;
   }
-  bool moved = false;
-  if (handle_ < 0) {
+  if (handle_ >= 0) {
+    discard();
+    return false;
+  }
+  struct stat old_info {};
+  const bool renamable =
+      old_output < 0 ||
+      (fstat(old_output, &old_info) == 0 && old_info.st_nlink == 1 &&
+       beside_target[0] != '\0' && new_for_copy >= 0 &&
+       given_metadata(old_output, old_info, new_for_copy));
+  if (renamable) {
     const SignalsHeld held;
-    moved = renameat(beside_folder, beside_temp, beside_folder,
-                     beside_target) == 0;
-    if (moved) {
-      beside_exists = 0;
+    if (renameat(beside_folder, beside_temp, beside_folder, beside_target) ==
+        0) {
+      beside_state = kNone;
     }
   }
+  if (beside_state == kNone || old_output < 0) {
+    const bool moved = beside_state == kNone;
+    discard();
+    return moved;
+  }
+  beside_state = kKept;
+  if (!copy_into_old_output(old_info)) {
+    kept_ = kept_name;
+    return false;
+  }
+  {
+    const SignalsHeld held;
+    unlinkat(beside_folder, beside_temp, 0);
+    beside_state = kNone;
+  }
   discard();
-  return moved;
+  return true;
 }
 
 void OutputFile::discard() {
@@ -559,15 +816,24 @@ void OutputFile::discard() {
     ::close(fd_of(handle_));
     handle_ = -1;
   }
+  if (old_output >= 0) {
+    ::close(old_output);
+    old_output = -1;
+  }
+  if (new_for_copy >= 0) {
+    ::close(new_for_copy);
+    new_for_copy = -1;
+  }
   if (beside_folder < 0) {
     return;
   }
   {
     const SignalsHeld held;
-    if (beside_exists != 0) {
+    // (A kept listing stays where the message says.)
+    if (beside_state == kMade) {
       unlinkat(beside_folder, beside_temp, 0);
-      beside_exists = 0;
     }
+    beside_state = kNone;
   }
   ::close(beside_folder);
   beside_folder = -1;

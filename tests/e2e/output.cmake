@@ -31,11 +31,11 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
     STDERR cant_open_output.txt
     SETUP ${in_listing} symlink:b.lng:a.lng symlink:a.lng:b.lng
     ARGS in.dir a.lng 32 34)
-  # The new listing is a new file: another hard link to the old output
-  # keeps the old listing.
+  # A hard-linked output is written in place: every name of it gets the
+  # new listing.
   dirweave_e2e(output_with_hard_link ${converted}
     SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
-    FILES out.lng=example.lng other.lng=board.lng
+    FILES out.lng=example.lng other.lng=example.lng
     ARGS in.dir out.lng 32 34)
   # A FIFO is written directly, never replaced.
   set(around sh ${CMAKE_CURRENT_SOURCE_DIR}/around.sh)
@@ -54,26 +54,95 @@ endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   # A file the program was started with open, reached by a path to the
   # descriptor (as /dev/stdout with "> captured"), is the one the shell
-  # opened: written where it is, so another hard link to it sees the
-  # listing, and emptied first ("5<>" opens it without emptying it).
+  # opened: written where it is, the same file (its inode number the same
+  # afterwards), so another hard link to it sees the listing, and emptied
+  # first ("5<>" opens it without emptying it, and an empty listing leaves
+  # none of the old one).
   foreach(case
-      "standard_output:/dev/stdout:>"
-      "descriptor_5:/proc/self/fd/5:5<>")
+      "standard_output:/dev/stdout:>:example"
+      "descriptor_5:/proc/self/fd/5:5<>:example"
+      "descriptor_5_empty_listing:/proc/self/fd/5:5<>:empty")
     string(REPLACE ":" ";" parts "${case}")
     list(GET parts 0 name)
     list(GET parts 1 path)
     list(GET parts 2 redirection)
+    list(GET parts 3 listing)
     # (No console message lands in the listing.)
     set(console "")
     if(NOT path STREQUAL "/dev/stdout")
       set(console start.txt finished.txt)
     endif()
+    set(input copy:example.dir:in.dir)
+    set(expected example.lng)
+    if(listing STREQUAL "empty")
+      set(input copy:empty.txt:in.dir)
+      set(expected empty.txt)
+    endif()
     dirweave_e2e(output_held_open_by_${name} STATUS 0 STDOUT ${console}
-      SETUP ${in_listing} copy:board.lng:captured hardlink:captured:also
-      FILES captured=example.lng also=example.lng
-      WRAPPER sh -c "exec \"$0\" \"$@\" ${redirection}captured"
+      SETUP ${input} copy:board.lng:captured hardlink:captured:also
+      FILES captured=${expected} also=${expected}
+        inode.after=@WORK@/inode.before
+      LEAVES inode[.]before
+      WRAPPER ${around} "stat -c %i captured >inode.before"
+        "stat -c %i captured >inode.after"
+        sh -c "exec \"$0\" \"$@\" ${redirection}captured"
       ARGS in.dir ${path} 32 34)
   endforeach()
+  # One of one link, too: still the same file.
+  dirweave_e2e(output_held_open_of_one_link STATUS 0
+    STDOUT start.txt finished.txt SETUP ${in_listing} copy:board.lng:captured
+    FILES captured=example.lng inode.after=@WORK@/inode.before
+    LEAVES inode[.]before
+    WRAPPER ${around} "stat -c %i captured >inode.before"
+      "stat -c %i captured >inode.after"
+      sh -c "exec \"$0\" \"$@\" 5<>captured"
+    ARGS in.dir /proc/self/fd/5 32 34)
+
+  # A symbolic link whose target is as long as the system takes (4095
+  # bytes), or at the lengths where a buffer might end (256 and 512), leads
+  # to its whole target: "./" again and again, then the name.
+  foreach(case "256|123|target.lng" "512|251|target.lng" "4095|2042|target_.lng")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 length)
+    list(GET parts 1 dots)
+    list(GET parts 2 target)
+    dirweave_e2e(output_through_link_of_${length}_bytes ${converted}
+      SETUP ${in_listing}
+      FILES ${target}=example.lng length=@WORK@/length.expected
+      LEAVES out[.]lng length[.]expected
+      WRAPPER ${around}
+        "ln -s \"$(printf './%.0s' $(seq ${dots}))${target}\" out.lng && echo ${length} >length.expected"
+        "stat -c %s out.lng >length"
+      ARGS in.dir out.lng 32 34)
+  endforeach()
+
+  # An output in the root folder: the new file is made there, and renamed
+  # over an old output, as in any other folder.  (Run as root, with a
+  # folder of the case's own as the root.)
+  foreach(output new old)
+    set(old "")
+    if(output STREQUAL "old")
+      set(old copy:board.lng:root/out.lng)
+    endif()
+    dirweave_e2e(${output}_output_in_root_folder ${converted}
+      SETUP mkdir:root/sub copy:example.dir:root/in.dir ${old}
+      FILES root/out.lng=example.lng
+      WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/in_root_folder.sh SKIP_STATUS 77
+      ARGS /in.dir /out.lng 32 34)
+  endforeach()
+
+  # A name of 255 bytes, the most a file system takes, is written (its
+  # new file's name cut to fit), with an old output or without; one of 256
+  # is refused.
+  string(REPEAT "n" 255 longest)
+  dirweave_e2e(output_name_of_255_bytes ${converted} SETUP ${in_listing}
+    FILES ${longest}=example.lng ARGS in.dir ${longest} 32 34)
+  dirweave_e2e(old_output_name_of_255_bytes ${converted}
+    SETUP ${in_listing} copy:board.lng:${longest}
+    FILES ${longest}=example.lng ARGS in.dir ${longest} 32 34)
+  dirweave_e2e(output_name_of_256_bytes STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt ${in} FILES in.dir=example.dir
+    ARGS in.dir ${longest}n 32 34)
 
   # A file on another file system with the same inode number as the input
   # is another file: two copies of one ext2 file system, where in.dir has
@@ -102,12 +171,57 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       "stat -c %u:%g out.lng >owner"
     SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
 
-  # An output that may not be written, or not replaced, is refused before
-  # the conversion, and left as it is: a read-only file (which rename()
-  # alone would replace), one in a folder that may not be written, and
-  # another user's file in a folder with the sticky bit (as /tmp).  Run as
-  # a user whom permissions bind (nobody, when the tests run as root).
+  # The old output stays the file it was, but for its content: its mode
+  # (set-user-ID, set-group-ID and sticky bits too), owner, group, links,
+  # ACL and extended attributes, run by root and by a user whom
+  # permissions bind (nobody, when the tests run as root; its file).
   set(unprivileged sh ${CMAKE_CURRENT_SOURCE_DIR}/unprivileged.sh)
+  set(acl "needs setfacl getfattr && chmod 640 out.lng && setfacl -m u:nobody:rw out.lng")
+  set(attribute "needs setfattr getfattr && setfattr -n user.test -v hello out.lng")
+  foreach(case
+      "acl|${acl}"
+      "attribute|${attribute}"
+      "acl_and_attribute|${acl} && ${attribute}"
+      "set_user_id|chmod 4755 out.lng"
+      "set_group_id|chmod 2750 out.lng"
+      "sticky_bit|chmod 1640 out.lng"
+      "every_mode_bit|chmod 7777 out.lng"
+      "hard_link|ln out.lng other.lng"
+      "set_user_id_hard_link|chmod 4755 out.lng && ln out.lng other.lng"
+      "acl_hard_link|${acl} && ln out.lng other.lng"
+      "in_folder_with_default_acl|needs setfacl && setfacl -d -m u:nobody:rw .")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 before)
+    # A file of one link is replaced by the new one, which took all of it;
+    # a hard-linked one is written in place.
+    set(how replaced.txt)
+    set(also "")
+    if(name MATCHES "hard_link")
+      set(how in_place.txt)
+      set(also other.lng=example.lng)
+    endif()
+    # (A new file there would have an ACL that the old one has not.)
+    if(name MATCHES "default_acl")
+      set(how in_place.txt)
+    endif()
+    foreach(runner around unprivileged)
+      dirweave_e2e(output_keeps_${name}_${runner} ${converted}
+        SETUP ${in_listing} ${old_output}
+        FILES out.lng=example.lng ${also} metadata.after=@WORK@/metadata.before
+          how=${how}
+        LEAVES metadata[.]before inode
+        WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/${runner}.sh
+          "needs getfattr && ${before} && metadata out.lng >metadata.before && inode out.lng >inode"
+          "metadata out.lng >metadata.after && how_written inode out.lng >how"
+        SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
+    endforeach()
+  endforeach()
+
+  # An output that may not be written is refused before the conversion,
+  # and left as it is: a read-only file (which rename() alone would
+  # replace), and a new one in a folder that may not be written.  Run as a
+  # user whom permissions bind.
   function(output_refused name out setup before after)
     if(out MATCHES "new")
       set(kept ABSENT ${out})
@@ -120,13 +234,159 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       SKIP_STATUS 77 ARGS in.dir ${out} 32 34)
   endfunction()
   output_refused(read_only out.lng "" "chmod 444 out.lng" :)
-  output_refused(in_read_only_folder ro/out.lng mkdir:ro
-    "chmod 555 ro" "chmod 755 ro")
   output_refused(new_in_read_only_folder ro/new.lng mkdir:ro
     "chmod 555 ro" "chmod 755 ro")
-  output_refused(of_another_user_in_sticky_folder tmp/out.lng mkdir:tmp
-    "only_root && chown 0:0 tmp tmp/out.lng && chmod 1777 tmp && chmod 666 tmp/out.lng"
-    :)
+  # An output that may be written but not replaced is written in place,
+  # and stays the file it was: one in a folder that may not be written
+  # (its new file made in TMPDIR, and removed), and one in a folder with
+  # the sticky bit (as /tmp) by each of its owners: the user's own, the
+  # folder owner's, another user's and root's (uid 1 is the other user).
+  # (The user's own is replaced, as it may be.)
+  foreach(case
+      "in_read_only_folder|ro|chmod 555 ro|chmod 755 ro|in_place"
+      "users_own_in_sticky_folder|tmp|only_root && chown 0:0 tmp && chmod 1777 tmp|:|replaced"
+      "folder_owners_in_sticky_folder|tmp|only_root && chmod 1777 tmp && chown 0:0 tmp/out.lng|:|in_place"
+      "of_another_user_in_sticky_folder|tmp|only_root && chown 0:0 tmp && chmod 1777 tmp && chown 1:1 tmp/out.lng|:|in_place"
+      "roots_in_sticky_folder|tmp|only_root && chown 0:0 tmp tmp/out.lng && chmod 1777 tmp|:|in_place")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 folder)
+    list(GET parts 2 before)
+    list(GET parts 3 after)
+    list(GET parts 4 how)
+    dirweave_e2e(output_written_${name} ${converted}
+      SETUP ${in_listing} mkdir:${folder} copy:board.lng:${folder}/out.lng
+      FILES ${folder}/out.lng=example.lng metadata.after=@WORK@/metadata.before
+        how=${how}.txt
+      LEAVES metadata[.]before inode
+      WRAPPER ${unprivileged}
+        "${before} && chmod 666 ${folder}/out.lng && metadata ${folder}/out.lng >metadata.before && inode ${folder}/out.lng >inode"
+        "${after} && metadata ${folder}/out.lng >metadata.after && how_written inode ${folder}/out.lng >how"
+      SKIP_STATUS 77 ARGS in.dir ${folder}/out.lng 32 34)
+  endforeach()
+
+  # A file bind-mounted on the output (as a file is given to a container)
+  # is written in place, through the mount: the file under it is left as it
+  # was.  On a file system that fills, the copy into it fails part way:
+  # the finished listing is kept beside the output, under the name the
+  # message gives.  (As root, in a mount namespace of the case's own.)
+  set(bind_mount sh ${CMAKE_CURRENT_SOURCE_DIR}/bind_mount.sh)
+  dirweave_e2e(output_bind_mounted ${converted} SETUP ${in_listing} ${old_output}
+    FILES out.lng=board.lng disk.after/out.lng=example.lng
+    LEAVES disk disk/out.lng disk[.]after
+    WRAPPER ${bind_mount} - out.lng SKIP_STATUS 77
+    ARGS in.dir out.lng 32 34)
+  dirweave_e2e(output_bind_mounted_on_full_disk STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt kept_beside.txt
+    SETUP generate:entries.cmake copy:example.lng:out.lng
+    FILES out.lng=example.lng kept=@WORK@/entries.lng
+    LEAVES disk disk/out.lng disk[.]after disk[.]after/out.lng
+      "out[.]lng[.]dirweave-[0-9a-z]+"
+    WRAPPER ${bind_mount} 64k out.lng SKIP_STATUS 77
+    ARGS entries.dir out.lng 32 34)
+
+  # What a real system does now and then, made to happen at a chosen call
+  # by the test double interpose.cc (see interposed.sh).
+  add_library(dirweave_interpose MODULE interpose.cc)
+  target_compile_options(dirweave_interpose PRIVATE ${dirweave_warnings}
+    -fno-sanitize=all)
+  target_link_libraries(dirweave_interpose PRIVATE ${CMAKE_DL_LIBS})
+  set(interposed sh ${CMAKE_CURRENT_SOURCE_DIR}/interposed.sh
+    $<TARGET_FILE:dirweave_interpose>)
+  set(new_files "out[.]lng[.]dirweave-[0-9a-z]+")
+  # Another process's symbolic link under the name of the new file, made
+  # just before the program makes it, is never followed: the program takes
+  # another name (and another, in a folder crowded with them, up to the
+  # hundredth), and the link stays as it was, leading nowhere.  After a
+  # hundred, an old output is written in place from a new file in TMPDIR;
+  # a new one cannot be made.
+  foreach(case
+      "raced_by_link|1|old"
+      "new_raced_by_link|1|new"
+      "in_crowded_folder|99|old"
+      "new_in_crowded_folder|99|new"
+      "in_full_folder|100|old")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 count)
+    list(GET parts 2 output)
+    set(old "")
+    if(output STREQUAL "old")
+      set(old ${old_output})
+    endif()
+    dirweave_e2e(output_${name} ${converted} SETUP ${in_listing} ${old}
+      FILES out.lng=example.lng ABSENT planted LEAVES ${new_files}
+      WRAPPER ${interposed} link_at_new_file=${count}
+      ARGS in.dir out.lng 32 34)
+  endforeach()
+  dirweave_e2e(output_new_in_folder_full_of_links STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt SETUP ${in_listing}
+    ABSENT out.lng planted LEAVES ${new_files}
+    WRAPPER ${interposed} link_at_new_file=100
+    ARGS in.dir out.lng 32 34)
+  # Short writes, as to a pipe: each write goes on where the last ended.
+  dirweave_e2e(short_writes ${converted} SETUP ${in_listing} ${old_output}
+    FILES out.lng=example.lng WRAPPER ${interposed} short_writes
+    ARGS in.dir out.lng 32 34)
+  dirweave_e2e(short_writes_in_place ${converted}
+    SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+    FILES out.lng=example.lng other.lng=example.lng
+    WRAPPER ${interposed} short_writes ARGS in.dir out.lng 32 34)
+  dirweave_e2e(short_writes_to_pipe STATUS 0 ${in}
+    FILES captured=example_on_stdout.txt LEAVES .status
+    WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/through_pipe.sh "cat >captured"
+      ${interposed} short_writes
+    ARGS in.dir /dev/stdout 32 34)
+  # A write error reported only by close() (as NFS may): the old output is
+  # kept, and the new file removed; or, once the listing is copied into the
+  # old output (a hard-linked one), the finished listing kept and named.
+  dirweave_e2e(failed_close_keeps_old_output STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt SETUP ${in_listing} ${old_output}
+    FILES out.lng=board.lng WRAPPER ${interposed} close_fails
+    ARGS in.dir out.lng 32 34)
+  # (The same when the listing cannot be read back; and in a folder, whose
+  # name the message gives too.)
+  set(keep_copy "set -- out.lng.dirweave-* && cp \"$1\" kept && stat -c %a \"$1\" >kept.mode")
+  dirweave_e2e(failed_close_of_output_keeps_listing STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt kept_beside.txt
+    SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+    FILES kept=example.lng kept.mode=mode_600.txt
+    LEAVES ${new_files} out[.]lng other[.]lng
+    WRAPPER ${around} : "${keep_copy}" ${interposed} close_of_output_fails
+    ARGS in.dir out.lng 32 34)
+  dirweave_e2e(failed_read_back_keeps_listing STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt kept_in_folder.txt
+    SETUP ${in_listing} mkdir:sub copy:board.lng:sub/out.lng
+      hardlink:sub/out.lng:other.lng
+    FILES kept=example.lng kept.mode=mode_600.txt
+    LEAVES "sub/${new_files}" sub/out[.]lng other[.]lng
+    WRAPPER ${around} : "cd sub && ${keep_copy} && mv kept kept.mode .."
+      ${interposed} read_fails
+    ARGS in.dir sub/out.lng 32 34)
+  # Signals at the moments that matter: the moment the new file is made
+  # (held until it is known, then removed), a second signal while the
+  # first one's handler runs (held until the process has ended by the
+  # first), and one while the listing is copied into the old output (the
+  # new file, then the one whole copy, kept and named: around.sh gives
+  # the shell's status of a process ended by SIGINT, 130).
+  dirweave_e2e(signal_as_new_file_is_made STATUS "Subprocess terminated"
+    STDOUT start.txt SETUP ${in_listing} ${old_output} FILES out.lng=board.lng
+    WRAPPER ${interposed} signal_at_new_file ARGS in.dir out.lng 32 34)
+  dirweave_e2e(signal_during_signal_handler STATUS "Subprocess terminated"
+    STDOUT start.txt SETUP ${in_listing} ${old_output} FILES out.lng=board.lng
+    WRAPPER ${interposed} signal_in_handler ARGS in.dir out.lng 32 34)
+  dirweave_e2e(signal_while_copied_into_output STATUS 130
+    STDOUT start.txt STDERR kept_beside.txt
+    SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+    FILES kept=example.lng kept.mode=mode_600.txt
+    LEAVES ${new_files} out[.]lng other[.]lng
+    WRAPPER ${around} : "${keep_copy}" ${interposed} signal_in_place
+    ARGS in.dir out.lng 32 34)
+  # An output that appears after the program found none there has not
+  # been checked: it is left as it is.
+  dirweave_e2e(output_appearing_is_left STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt SETUP ${in_listing} FILES out.lng=appeared.txt
+    WRAPPER ${interposed} output_appears ARGS in.dir out.lng 32 34)
 
   # A read error, a file size limit and a full disk leave an old output as
   # it was.  (input_read_error and input_without_end: none is made.)
@@ -152,6 +412,19 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     WRAPPER ${small_disk} SKIP_STATUS 77
     ARGS entries.dir disk/out.lng 32 34)
 
+  # An output in a folder that may not be written, on a file system that
+  # fills: its new file is made in TMPDIR, and the copy into the output
+  # fails part way; the finished listing is kept there, under the name the
+  # message gives.  (Run as a user whom permissions bind.)
+  dirweave_e2e(output_in_read_only_folder_on_full_disk STATUS 1
+    STDOUT start.txt STDERR cant_write_output.txt kept_in_temporary_folder.txt
+    SETUP generate:entries.cmake mkdir:disk copy:board.lng:disk/out.lng
+    FILES kept=@WORK@/entries.lng kept.mode=mode_600.txt
+    LEAVES disk[.]after disk[.]after/out[.]lng "[.]tmp/${new_files}"
+    WRAPPER ${small_disk} ${unprivileged} "chmod 555 disk"
+      "chmod 755 disk && set -- .tmp/out.lng.dirweave-* && cp \"$1\" kept && stat -c %a \"$1\" >kept.mode"
+    SKIP_STATUS 77 ARGS entries.dir disk/out.lng 32 34)
+
   # A signal while the program waits for more of its input (a FIFO), after
   # it has written part of the output: the program ends by that signal (as
   # CMake names it), and what it wrote is gone.  SIGKILL cannot be caught:
@@ -164,6 +437,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       "terminate|TERM|Subprocess terminated|old"
       "hang_up|HUP|SIGHUP|old"
       "quit|QUIT|SIGQUIT|old"
+      "alarm|ALRM|SIGALRM|old"
+      "user_1|USR1|SIGUSR1|old"
+      "user_2|USR2|SIGUSR2|old"
+      "processor_time|XCPU|SIGXCPU|old"
+      "virtual_timer|VTALRM|SIGVTALRM|old"
+      "profiling_timer|PROF|SIGPROF|none"
       "kill|KILL|Subprocess killed|old")
     string(REPLACE "|" ";" parts "${case}")
     list(GET parts 0 name)

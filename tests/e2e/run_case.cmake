@@ -57,10 +57,17 @@
 #   NAMES_IGNORE_CASE  ON if the program's file system ignores the case of
 #           letters in names and writes names its own way (DOS writes them
 #           in capitals): FILES and ABSENT then find names in any case
+#   RUN_TIMEOUT  seconds the program may run before the case fails (below
+#           the test's own TIMEOUT, so that this script still reports)
+# Run straight on a POSIX system, the program gets a folder .tmp in WORK as
+# its TMPDIR, so that nothing it makes there is outside WORK (and a file
+# left there fails the case).
 # In ARGS, @WORK@ stands for WORK as the program sees it (under Wine the
 # Windows path of WORK).  In the expected console output @PROG@ stands for
 # the program as run, @IN@ and @OUT@ for its first two arguments, @MARK@ and
-# @TEXT@ for the last two, right-aligned in two columns.  Names may be in
+# @TEXT@ for the last two, right-aligned in two columns, @WORK@ for WORK,
+# and @LETTERS@ for the six random letters and digits of a new file's name
+# (after ".dirweave-").  Names may be in
 # any script: the arguments, the files and the console text are UTF-8 (Wine
 # runs in a UTF-8 locale for that).
 cmake_minimum_required(VERSION 3.20)
@@ -198,6 +205,13 @@ set(limit "")
 if(NOT EMULATOR AND CMAKE_HOST_UNIX)
   set(limit sh -c "ulimit -f 262144 && exec \"$0\" \"$@\"")
 endif()
+if(CMAKE_HOST_UNIX AND NOT WINE AND NOT CONSOLE_CRLF)
+  file(MAKE_DIRECTORY "${WORK}/.tmp")
+  set(ENV{TMPDIR} "${WORK}/.tmp")
+endif()
+if(NOT DEFINED RUN_TIMEOUT)
+  set(RUN_TIMEOUT 600)
+endif()
 # The names under WORK, each as a path relative to it (in lower case where
 # the program's file system ignores case).
 function(work_names out_var)
@@ -213,7 +227,7 @@ work_names(names_before)
 execute_process(
   COMMAND ${limit} ${EMULATOR} "${PROG}" ${args}
   WORKING_DIRECTORY "${WORK}"
-  TIMEOUT 600
+  TIMEOUT ${RUN_TIMEOUT}
   OUTPUT_FILE "${WORK}/.stdout"
   ERROR_FILE "${WORK}/.stderr"
   RESULT_VARIABLE status)
@@ -266,6 +280,7 @@ function(expected_console items out_var)
   endif()
   list(LENGTH own_args count)
   string(REPLACE "@PROG@" "${prog_seen}" text "${text}")
+  string(REPLACE "@WORK@" "${work_seen}" text "${text}")
   if(count EQUAL 4)
     list(GET own_args 0 in)
     list(GET own_args 1 out)
@@ -304,6 +319,14 @@ foreach(stream STDOUT STDERR)
   file(WRITE "${WORK}/.expected_${name}" "${expected}")
   file(READ "${WORK}/.expected_${name}" expected_bytes HEX)
   file(READ "${WORK}/.${name}" actual_bytes HEX)
+  if(expected MATCHES "@LETTERS@")
+    # The letters of a new file's name, as the expected text has them.
+    file(READ "${WORK}/.${name}" actual)
+    string(REGEX REPLACE "[.]dirweave-[0-9a-z][0-9a-z][0-9a-z][0-9a-z][0-9a-z][0-9a-z]"
+      ".dirweave-@LETTERS@" actual "${actual}")
+    file(WRITE "${WORK}/.${name}_seen" "${actual}")
+    file(READ "${WORK}/.${name}_seen" actual_bytes HEX)
+  endif()
   if(NOT actual_bytes STREQUAL expected_bytes)
     file(READ "${WORK}/.${name}" actual)
     visible("${expected}" shown_expected)

@@ -1,0 +1,226 @@
+// A test double for the end-to-end tests of the output on Linux: a shared
+// library that the program is run with (LD_PRELOAD), standing between it
+// and the C library to make happen, at a chosen call, what a real system
+// does now and then and no test can time: another process's symbolic link
+// appearing under the new file's name, a signal at a given moment, a short
+// write, a failing close().  DIRWEAVE_INTERPOSE names the one event:
+//
+//   link_at_new_file     a symbolic link to "planted" made under the name
+//                        of each of the first new files (".dirweave-" in
+//                        their names) just before the program makes it: of
+//                        as many as DIRWEAVE_INTERPOSE_COUNT says (one
+//                        unless it says)
+//   signal_at_new_file   SIGTERM sent the moment the first new file is made,
+//                        before the call that made it returns
+//   signal_in_handler    SIGTERM at the first write into the new file, and
+//                        SIGHUP while its handler removes that file
+//   short_writes         every write and pwrite writes at most 7 bytes
+//   close_fails          the close() of the new file fails (EIO), as NFS
+//                        may report a write error only there
+//   close_of_output_fails  the close() of the old output, opened to be
+//                        written in place, fails (EIO)
+//   signal_in_place      SIGINT after the first piece of the listing is
+//                        copied into the old output
+//   read_fails           every pread fails (EIO): the listing cannot be
+//                        read back to be copied into the old output
+//   output_appears       the output "appeared" (with a line "appeared") made
+//                        just after the program found no output there
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <cstdlib>
+
+namespace {
+
+bool is(const char* event) {
+  const char* const chosen = std::getenv("DIRWEAVE_INTERPOSE");
+  return chosen != nullptr && std::strcmp(chosen, event) == 0;
+}
+
+template <typename Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+bool is_new_file(const char* path) {
+  return std::strstr(path, ".dirweave-") != nullptr;
+}
+
+int new_file_fd = -1;
+int output_fd = -1;
+bool done = false;
+
+// Whether a link goes under the name of this new file.
+bool links_left() {
+  static long left = -1;
+  if (left < 0) {
+    const char* const count = std::getenv("DIRWEAVE_INTERPOSE_COUNT");
+    left = count == nullptr ? 1 : std::strtol(count, nullptr, 10);
+  }
+  return left-- > 0;
+}
+
+int opened(int dirfd, const char* path, int flags, mode_t mode,
+           const char* name) {
+  using OpenAt = int (*)(int, const char*, int, ...);
+  const bool creates = (flags & O_CREAT) != 0 && is_new_file(path);
+  if (creates && is("link_at_new_file") && links_left()) {
+    symlinkat("planted", dirfd, path);
+  }
+  const int fd = next<OpenAt>(name)(dirfd, path, flags, mode);
+  if (fd >= 0 && creates) {
+    new_file_fd = fd;
+    if (!done && is("signal_at_new_file")) {
+      done = true;
+      kill(getpid(), SIGTERM);
+    }
+  }
+  if ((flags & O_ACCMODE) == O_WRONLY && (flags & O_CREAT) == 0) {
+    if (fd >= 0) {
+      output_fd = fd;
+    } else if (errno == ENOENT && !done && is("output_appears")) {
+      done = true;
+      const int made = next<OpenAt>(name)(dirfd, path,
+                                          O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (made >= 0) {
+        static const char kLine[] = "appeared\n";
+        const ssize_t ignored = ::write(made, kLine, sizeof kLine - 1);
+        static_cast<void>(ignored);
+        ::close(made);
+      }
+      errno = ENOENT;
+    }
+  }
+  return fd;
+}
+
+mode_t mode_of(int flags, va_list args) {
+  return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+std::size_t limited(std::size_t size) {
+  return is("short_writes") && size > 7 ? 7 : size;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_of(flags, args);
+  va_end(args);
+  return opened(AT_FDCWD, path, flags, mode, "openat");
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_of(flags, args);
+  va_end(args);
+  return opened(AT_FDCWD, path, flags, mode, "openat64");
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_of(flags, args);
+  va_end(args);
+  return opened(dirfd, path, flags, mode, "openat");
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_of(flags, args);
+  va_end(args);
+  return opened(dirfd, path, flags, mode, "openat64");
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  using Write = ssize_t (*)(int, const void*, size_t);
+  static bool signalled = false;
+  if (fd == new_file_fd && !signalled && is("signal_in_handler")) {
+    signalled = true;
+    kill(getpid(), SIGTERM);
+  }
+  return next<Write>("write")(fd, data, limited(size));
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  using PWrite = ssize_t (*)(int, const void*, size_t, off_t);
+  const ssize_t wrote = next<PWrite>("pwrite")(fd, data, limited(size), offset);
+  static bool signalled = false;
+  if (wrote > 0 && !signalled && is("signal_in_place")) {
+    signalled = true;
+    kill(getpid(), SIGINT);
+  }
+  return wrote;
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+  using PWrite = ssize_t (*)(int, const void*, size_t, off64_t);
+  const ssize_t wrote =
+      next<PWrite>("pwrite64")(fd, data, limited(size), offset);
+  static bool signalled = false;
+  if (wrote > 0 && !signalled && is("signal_in_place")) {
+    signalled = true;
+    kill(getpid(), SIGINT);
+  }
+  return wrote;
+}
+
+ssize_t pread(int fd, void* data, size_t size, off_t offset) {
+  using PRead = ssize_t (*)(int, void*, size_t, off_t);
+  if (is("read_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<PRead>("pread")(fd, data, size, offset);
+}
+
+ssize_t pread64(int fd, void* data, size_t size, off64_t offset) {
+  using PRead = ssize_t (*)(int, void*, size_t, off64_t);
+  if (is("read_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<PRead>("pread64")(fd, data, size, offset);
+}
+
+int close(int fd) {
+  using Close = int (*)(int);
+  const int closed = next<Close>("close")(fd);
+  const bool fails = (fd == new_file_fd && is("close_fails")) ||
+                     (fd == output_fd && is("close_of_output_fails"));
+  if (fd == new_file_fd) {
+    new_file_fd = -1;
+  }
+  if (fd == output_fd) {
+    output_fd = -1;
+  }
+  if (fails) {
+    errno = EIO;
+    return -1;
+  }
+  return closed;
+}
+
+int unlinkat(int dirfd, const char* path, int flags) {
+  using UnlinkAt = int (*)(int, const char*, int);
+  static bool signalled = false;
+  if (!signalled && is("signal_in_handler")) {
+    signalled = true;
+    kill(getpid(), SIGHUP);
+  }
+  return next<UnlinkAt>("unlinkat")(dirfd, path, flags);
+}
+
+}  // extern "C"

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Runs a program with the test double interpose.cc between it and the C
+# library:
+#
+#   sh interposed.sh LIBRARY EVENT[=COUNT] PROGRAM ARG...
+#
+# LIBRARY is the built double, EVENT one of the events it names (COUNT its
+# DIRWEAVE_INTERPOSE_COUNT).  Under AddressSanitizer the double comes first
+# all the same.
+library=$1
+event=${2%%=*}
+case $2 in
+  *=*)
+    DIRWEAVE_INTERPOSE_COUNT=${2#*=}
+    export DIRWEAVE_INTERPOSE_COUNT
+    ;;
+esac
+shift 2
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+DIRWEAVE_INTERPOSE=$event
+LD_PRELOAD=$library
+export ASAN_OPTIONS DIRWEAVE_INTERPOSE LD_PRELOAD
+exec "$@"
