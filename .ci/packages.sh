@@ -256,10 +256,15 @@ lsm_field Maintained-by | grep -q '<.*@.*>'
 # COMMAND /C does not pass on, is that of CALL LONGDIR: 1 after a file not
 # converted, 0 after all were.  Then on a board whose LONG\DIR1 is left
 # from an earlier run, with DIRWEAVE not on the PATH (and ERRORLEVEL 0
-# before): DIR1 is not converted, and the status is 1.  (A redirection
-# under IF makes its file even when the test fails: the texts tell.)
-mkdir -p "$work/dos-log" "$work/dos-stale/LONG"
+# before): DIR1 is not converted, and the status is 1.  Last, on a board
+# of names that hold & ^ % ! ( ) ' (DOS names hold no space or quote):
+# each is converted and printed by its name, not read again by DOSBox's
+# SET or run.  (A redirection under IF makes its file even when the test
+# fails: the texts tell.)
+mkdir -p "$work/dos-log" "$work/dos-stale/LONG" "$work/dos-odd"
 make_board "$work/dos-board"
+dos_odd=('DIR&1' 'DIR^1' 'DIR%1' 'DIR%OS%' 'DIR!1' 'DIR(1)' "DIR'1" 'DIR)%')
+for name in "${dos_odd[@]}"; do cp examples/BOARD.DIR "$work/dos-odd/$name"; done
 cp examples/BOARD.DIR "$work/dos-stale/DIR1"
 printf 'an earlier run\r\n' >"$work/dos-stale/LONG/DIR1"
 cat >"$work/dos-box.conf" <<EOF
@@ -292,6 +297,10 @@ SET PATH=Z:\\
 COMMAND /C D:\\LONGDIR DIR1 > E:\\STALE.TXT
 CALL D:\\LONGDIR DIR1
 IF ERRORLEVEL 1 ECHO failed>E:\\STALEST.TXT
+MOUNT G "$work/dos-odd"
+G:
+SET PATH=Z:\\;D:\\
+COMMAND /C LONGDIR ${dos_odd[*]//%/%%} > E:\\ODD.TXT
 EXIT
 EOF
 HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
@@ -331,5 +340,12 @@ expect_same "ERRORLEVEL after LONGDIR DIR1 without DIRWEAVE" failed \
 expect_same "LONG after LONGDIR DIR1 without DIRWEAVE" "" \
   "$(ls -A "$work/dos-stale/LONG")"
 cmp "$work/dos-stale/DIR1" examples/BOARD.DIR
+expect_same "LONGDIR over names with & ^ % ! ( ) ' under DOSBox" \
+  "$(printf 'converted: %s\n' "${dos_odd[@]}"
+     echo "LONGDIR: ${#dos_odd[@]} converted, 0 not converted")" \
+  "$(dos_log ODD.TXT | grep -E '^(not )?converted|^LONGDIR:')"
+for name in "${dos_odd[@]}"; do
+  cmp "$work/dos-odd/LONG/$name" tests/e2e/fixtures/board.lng
+done
 
 echo "Packages: $deb $zip $dos_zip $freedos_zip"
