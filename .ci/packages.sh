@@ -82,10 +82,14 @@ cmake --build "$build" -j
 ctest --test-dir "$build" -R '^man_page$' --no-tests=error --output-on-failure
 
 cmake --install "$build" --prefix "$work/usr"
-expect_same "installed files" "$(printf '%s\n' bin/dirweave share/doc/dirweave/changelog.gz \
-    share/doc/dirweave/copyright share/man/man1/dirweave.1.gz)" \
+expect_same "installed files" "$(printf '%s\n' bin/dirweave bin/dirweave-longdir \
+    share/doc/dirweave/changelog.gz share/doc/dirweave/copyright \
+    share/man/man1/dirweave-longdir.1.gz share/man/man1/dirweave.1.gz)" \
   "$(cd "$work/usr" && find . -type f | sed 's|^\./||' | sort)"
 gzip -dc "$work/usr/share/man/man1/dirweave.1.gz" | cmp - doc/dirweave.1
+gzip -dc "$work/usr/share/man/man1/dirweave-longdir.1.gz" | cmp - doc/dirweave-longdir.1
+cmp "$work/usr/bin/dirweave-longdir" doc/dirweave-longdir
+[[ -x "$work/usr/bin/dirweave-longdir" ]]
 gzip -dc "$work/usr/share/doc/dirweave/changelog.gz" | cmp - doc/changelog
 cmp "$work/usr/share/doc/dirweave/copyright" LICENSE
 
@@ -115,8 +119,9 @@ grep -q "can't open the OUTPUT file: LONG/DIR3" "$work/loop.err"
 (cd "$build" && cpack -G DEB)
 deb="$(ls "$build"/dirweave_*_*.deb)"
 dpkg-deb -I "$deb"
-expect_same ".deb files" "$(printf '%s\n' ./usr/bin/dirweave ./usr/share/doc/dirweave/changelog.gz \
-    ./usr/share/doc/dirweave/copyright ./usr/share/man/man1/dirweave.1.gz)" \
+expect_same ".deb files" "$(printf '%s\n' ./usr/bin/dirweave ./usr/bin/dirweave-longdir \
+    ./usr/share/doc/dirweave/changelog.gz ./usr/share/doc/dirweave/copyright \
+    ./usr/share/man/man1/dirweave-longdir.1.gz ./usr/share/man/man1/dirweave.1.gz)" \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
 expect_same ".deb package" "dirweave utils" \
   "$(dpkg-deb -f "$deb" Package Section | sed 's/^[^:]*: //' | paste -sd' ')"
@@ -131,6 +136,72 @@ lintian --fail-on error "$deb"
 dpkg-deb -x "$deb" "$work/deb"
 "$work/deb/usr/bin/dirweave" examples/BOARD.DIR "$work/BOARD.LNG" 32 34 >/dev/null
 cmp "$work/BOARD.LNG" tests/e2e/fixtures/board.lng
+
+# The .deb installed by dpkg (into a root of its own: the machine's stays as
+# it is), and its board loop, dirweave-longdir, run from there: on the board
+# of the loops above, then on names that hold & ; $ ` ' " and spaces, found
+# by the pattern, and named, with names that start with a dash.  Each is
+# converted and printed by its name; nothing a name holds is run (it would
+# make the file INJECTED).
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" >/dev/null
+expect_same "dpkg -L dirweave, its commands" \
+  "$(printf '%s\n' /usr/bin/dirweave /usr/bin/dirweave-longdir)" \
+  "$(dpkg --root="$root" -L dirweave | grep '^/usr/bin/.' | sort)"
+longdir() {
+  (cd "$1" && shift && PATH="$root/usr/bin:$PATH" dirweave-longdir "$@")
+}
+make_board "$work/deb-board"
+status=0
+longdir "$work/deb-board" >"$work/deb-loop.log" 2>"$work/deb-loop.err" || status=$?
+expect_same "dirweave-longdir: its status" 1 "$status"
+check_board "$work/deb-board"
+expect_same "dirweave-longdir" "$(printf '%s\n' 'converted: DIR1' \
+    'converted: DIR2' 'not converted: DIR3' \
+    'dirweave-longdir: 2 converted, 1 not converted')" \
+  "$(grep -E 'converted' "$work/deb-loop.log")"
+grep -q "can't open the OUTPUT file: LONG/DIR3" "$work/deb-loop.err"
+# Over an earlier run's LONG with dirweave not found: nothing counts.
+rm -rf "$work/deb-board/LONG/DIR3"
+status=0
+(cd "$work/deb-board" && PATH=/usr/bin:/bin "$root/usr/bin/dirweave-longdir") \
+  >"$work/deb-stale.log" 2>/dev/null || status=$?
+expect_same "dirweave-longdir without dirweave" "1 $(printf '%s\n' \
+    'not converted: DIR1' 'not converted: DIR2' 'not converted: DIR3' \
+    'dirweave-longdir: 0 converted, 3 not converted')" \
+  "$status $(cat "$work/deb-stale.log")"
+expect_same "LONG after dirweave-longdir without dirweave" "" \
+  "$(ls -A "$work/deb-board/LONG")"
+odd=(DIR\&x 'DIR;touch INJECTED' 'DIR$(touch INJECTED)' 'DIR`touch INJECTED`'
+  "DIR'q" 'DIR"q' 'DIR 5' 'DIR*' $'DIR\ttab')
+mkdir "$work/deb-odd"
+for name in "${odd[@]}" -DIR1 --; do
+  cp examples/BOARD.DIR "$work/deb-odd/$name"
+done
+cp examples/BOARD.DIR "$work/deb-odd/DIR1.BAK"
+longdir "$work/deb-odd" >"$work/deb-odd.log"
+expect_same "dirweave-longdir over odd names" \
+  "$(printf 'converted: %s\n' "${odd[@]}" | LC_ALL=C sort
+     echo "dirweave-longdir: ${#odd[@]} converted, 0 not converted")" \
+  "$(grep -v '^$\|^DIRWEAVE IS\|^  ' "$work/deb-odd.log" | sed '$!s/^/ /' |
+     LC_ALL=C sort | sed 's/^ //')"
+status=0
+longdir "$work/deb-odd" -DIR1 -- 'DIR;touch INJECTED' DIR1.BAK NOPE \
+  >"$work/deb-named.log" 2>/dev/null || status=$?
+expect_same "dirweave-longdir -DIR1 -- ... NOPE" "1 $(printf '%s\n' \
+    'converted: -DIR1' 'converted: --' 'converted: DIR;touch INJECTED' \
+    'not converted: DIR1.BAK (a name with an extension is not a listing)' \
+    'not converted: NOPE' 'dirweave-longdir: 3 converted, 2 not converted')" \
+  "$status $(grep -v '^$\|^DIRWEAVE IS\|^  ' "$work/deb-named.log")"
+for name in "${odd[@]}" -DIR1 --; do
+  cmp "$work/deb-odd/LONG/$name" tests/e2e/fixtures/board.lng
+done
+expect_same "LONG after dirweave-longdir over odd names" \
+  "$(printf '%s\n' "${odd[@]}" -DIR1 -- | LC_ALL=C sort)" \
+  "$(cd "$work/deb-odd/LONG" && ls -A | LC_ALL=C sort)"
+[[ ! -e "$work/deb-odd/INJECTED" && ! -e "$work/deb-odd/LONG/INJECTED" && ! -e INJECTED ]]
 
 # Windows: the .zip, with README.TXT, LONGDIR.BAT (the DOS packages' batch
 # file) and the licence, LICENSE.TXT, as DOS text files.
