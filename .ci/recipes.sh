@@ -423,7 +423,13 @@ for block in "$work"/md/*.sh; do
       inline_code | grep -x 'man dirweave' >/dev/null || fail "README: no man dirweave"
       note "README: man dirweave"
       MANPATH="$installed/share/man" MANPAGER=cat MANWIDTH=80 man dirweave \
-        2>/dev/null | grep '^DIRWEAVE(1)' >/dev/null || fail "man dirweave shows no page" ;;
+        2>/dev/null | grep '^DIRWEAVE(1)' >/dev/null || fail "man dirweave shows no page"
+      inline_code | grep -x 'man dirweave-longdir' >/dev/null ||
+        fail "README: no man dirweave-longdir"
+      note "README: man dirweave-longdir"
+      MANPATH="$installed/share/man" MANPAGER=cat MANWIDTH=80 man dirweave-longdir \
+        2>/dev/null | grep '^DIRWEAVE-LONGDIR(1)' >/dev/null ||
+        fail "man dirweave-longdir shows no page" ;;
     "apt-get install cmake make g++-mingw-w64-x86-64-posix "*)
       note "README: the Windows build, its tests under Wine, its zip"
       # A persistent wineserver, for speed, and the Wine prefix made before
