@@ -167,9 +167,15 @@ class OutputFile {
   // Removes what was written, unless it was committed, and leaves the
   // output as it was before the run.  The destructor does the same.
   void discard();
+  // After a commit() that failed part way into an output written in place
+  // (Windows: a hard-linked output, or one ReplaceFileW cannot replace):
+  // the name of the new file, which holds the whole listing and is kept.
+  // Otherwise nullptr.
+  const char* kept() const { return kept_; }
 
  private:
   std::intptr_t handle_ = -1;
+  const char* kept_ = nullptr;
 };
 
 }  // namespace platform

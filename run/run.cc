@@ -228,6 +228,9 @@ int run(int argc, char** argv) {
       !out_file.commit()) {
     out_file.discard();
     report_file_error(program, "can't write the OUTPUT file", out_name);
+    if (const char* kept = out_file.kept()) {
+      say(Console::kErr, {"The converted listing is kept in ", kept, ".\n"});
+    }
     return 1;
   }
   say(Console::kOut, {"DIRWEAVE IS FINISHED.\n"});
