@@ -174,6 +174,21 @@ expect_same "dirweave-longdir without dirweave" "1 $(printf '%s\n' \
   "$status $(cat "$work/deb-stale.log")"
 expect_same "LONG after dirweave-longdir without dirweave" "" \
   "$(ls -A "$work/deb-board/LONG")"
+# No listing found, or one named that is not there: status 1.
+mkdir "$work/deb-empty"
+for names in "" NOPE; do
+  status=0
+  # shellcheck disable=SC2086 # none, or one name
+  longdir "$work/deb-empty" $names >"$work/deb-empty.log" 2>/dev/null || status=$?
+  if [[ -z $names ]]; then
+    report='dirweave-longdir: 0 converted, 0 not converted'
+  else
+    report="$(printf '%s\n' 'not converted: NOPE' \
+      'dirweave-longdir: 0 converted, 1 not converted')"
+  fi
+  expect_same "dirweave-longdir $names in an empty folder" "1 $report" \
+    "$status $(grep converted "$work/deb-empty.log")"
+done
 odd=(DIR\&x 'DIR;touch INJECTED' 'DIR$(touch INJECTED)' 'DIR`touch INJECTED`'
   "DIR'q" 'DIR"q' 'DIR 5' 'DIR*' $'DIR\ttab')
 mkdir "$work/deb-odd"
