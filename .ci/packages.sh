@@ -154,6 +154,9 @@ longdir() {
   (cd "$1" && shift && PATH="$root/usr/bin:$PATH" dirweave-longdir "$@")
 }
 make_board "$work/deb-board"
+# (An earlier LONG/DIR2 that is a link to no file is removed, not written
+# through.)
+ln -s nowhere "$work/deb-board/LONG/DIR2"
 status=0
 longdir "$work/deb-board" >"$work/deb-loop.log" 2>"$work/deb-loop.err" || status=$?
 expect_same "dirweave-longdir: its status" 1 "$status"
@@ -174,23 +177,29 @@ expect_same "dirweave-longdir without dirweave" "1 $(printf '%s\n' \
   "$status $(cat "$work/deb-stale.log")"
 expect_same "LONG after dirweave-longdir without dirweave" "" \
   "$(ls -A "$work/deb-board/LONG")"
-# No listing found, or one named that is not there: status 1.
-mkdir "$work/deb-empty"
-for names in "" NOPE; do
+# No listing found, one named that is not there, and a LONG that is a
+# file, not a folder: status 1.
+mkdir -p "$work/deb-empty" "$work/deb-long"
+make_board "$work/deb-long"
+rm -rf "$work/deb-long/LONG" && : >"$work/deb-long/LONG"
+for case in empty:: empty:NOPE long::; do
+  IFS=: read -r folder names _ <<<"$case"
+  case $case in
+    empty::) report='dirweave-longdir: 0 converted, 0 not converted' ;;
+    empty:NOPE) report="$(printf '%s\n' 'not converted: NOPE' \
+      'dirweave-longdir: 0 converted, 1 not converted')" ;;
+    long::) report="$(printf 'not converted: %s\n' DIR1 DIR2 DIR3
+      echo 'dirweave-longdir: 0 converted, 3 not converted')" ;;
+  esac
   status=0
   # shellcheck disable=SC2086 # none, or one name
-  longdir "$work/deb-empty" $names >"$work/deb-empty.log" 2>/dev/null || status=$?
-  if [[ -z $names ]]; then
-    report='dirweave-longdir: 0 converted, 0 not converted'
-  else
-    report="$(printf '%s\n' 'not converted: NOPE' \
-      'dirweave-longdir: 0 converted, 1 not converted')"
-  fi
-  expect_same "dirweave-longdir $names in an empty folder" "1 $report" \
-    "$status $(grep converted "$work/deb-empty.log")"
+  longdir "$work/deb-$folder" $names >"$work/deb-$folder.log" 2>/dev/null ||
+    status=$?
+  expect_same "dirweave-longdir $names in deb-$folder" "1 $report" \
+    "$status $(grep converted "$work/deb-$folder.log")"
 done
 odd=(DIR\&x 'DIR;touch INJECTED' 'DIR$(touch INJECTED)' 'DIR`touch INJECTED`'
-  "DIR'q" 'DIR"q' 'DIR 5' 'DIR*' $'DIR\ttab')
+  "DIR'q" 'DIR"q' 'DIR 5' 'DIR*' $'DIR\ttab' 'DIR\back\c')
 mkdir "$work/deb-odd"
 for name in "${odd[@]}" -DIR1 --; do
   cp examples/BOARD.DIR "$work/deb-odd/$name"
