@@ -335,6 +335,18 @@ if(WIN32)
           $<TARGET_FILE:dirweave_hold_at_commit> out.lng
         ARGS in.fifo out.lng 32 34)
     endforeach()
+    # A new output whose name a folder takes while the listing is
+    # converted: it cannot be put there, and the new file is removed.
+    dirweave_e2e(new_output_taken_by_a_folder_leaves_nothing STATUS 1
+      STDOUT start.txt STDERR cant_write_output.txt
+      SETUP ${in_listing}
+      LEAVES in[.]fifo out[.]lng
+      WRAPPER ${around}
+        "mkfifo in.fifo && { sh -c \"cat in.dir && sleep 1\" >in.fifo & }" ":"
+        sh ${CMAKE_CURRENT_SOURCE_DIR}/windows/when_beside.sh out.lng
+          "mkdir out.lng"
+        ${CMAKE_CROSSCOMPILING_EMULATOR}
+      ARGS in.fifo out.lng 32 34)
   endif()
 endif()
 
