@@ -584,6 +584,13 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
       CloseHandle(handle);
       return OutputOpen::kIsInput;
     }
+    // A read-only file is not written, whoever runs the program (Wine run
+    // by root would open it all the same, and replace it).
+    if (on_disk && known &&
+        (out_info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      CloseHandle(handle);
+      return OutputOpen::kFailed;
+    }
     // NUL, the console and pipes are written directly.
     if (!on_disk) {
       handle_ = reinterpret_cast<std::intptr_t>(handle);

@@ -258,6 +258,14 @@ if("-DWINE=ON" IN_LIST dirweave_e2e_platform)
       "${attrib} out.lng >attributes 2>&1 && cut -c1-5 attributes >flags"
       ${CMAKE_CROSSCOMPILING_EMULATOR}
     ARGS in.dir out.lng 32 34)
+  # A read-only output (attrib +r) is refused and left as it was, also when
+  # Wine runs as root and would write it.
+  dirweave_e2e(output_read_only_attribute_refused STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt SETUP ${in_listing} ${old_output}
+    FILES out.lng=board.lng
+    WRAPPER ${around} "${attrib} +r out.lng >/dev/null 2>&1"
+      "chmod u+w out.lng" ${CMAKE_CROSSCOMPILING_EMULATOR}
+    ARGS in.dir out.lng 32 34)
   # Hidden and system together (column 2 shows system).
   dirweave_e2e(output_keeps_hidden_and_system_attributes ${converted}
     SETUP ${in_listing} ${old_output}
