@@ -82,10 +82,14 @@ cmake --build "$build" -j
 ctest --test-dir "$build" -R '^man_page$' --no-tests=error --output-on-failure
 
 cmake --install "$build" --prefix "$work/usr"
-expect_same "installed files" "$(printf '%s\n' bin/dirweave share/doc/dirweave/changelog.gz \
-    share/doc/dirweave/copyright share/man/man1/dirweave.1.gz)" \
+expect_same "installed files" "$(printf '%s\n' bin/dirweave bin/dirweave-longdir \
+    share/doc/dirweave/changelog.gz share/doc/dirweave/copyright \
+    share/man/man1/dirweave-longdir.1.gz share/man/man1/dirweave.1.gz)" \
   "$(cd "$work/usr" && find . -type f | sed 's|^\./||' | sort)"
 gzip -dc "$work/usr/share/man/man1/dirweave.1.gz" | cmp - doc/dirweave.1
+gzip -dc "$work/usr/share/man/man1/dirweave-longdir.1.gz" | cmp - doc/dirweave-longdir.1
+cmp "$work/usr/bin/dirweave-longdir" doc/dirweave-longdir
+[[ -x "$work/usr/bin/dirweave-longdir" ]]
 gzip -dc "$work/usr/share/doc/dirweave/changelog.gz" | cmp - doc/changelog
 cmp "$work/usr/share/doc/dirweave/copyright" LICENSE
 
@@ -115,8 +119,9 @@ grep -q "can't open the OUTPUT file: LONG/DIR3" "$work/loop.err"
 (cd "$build" && cpack -G DEB)
 deb="$(ls "$build"/dirweave_*_*.deb)"
 dpkg-deb -I "$deb"
-expect_same ".deb files" "$(printf '%s\n' ./usr/bin/dirweave ./usr/share/doc/dirweave/changelog.gz \
-    ./usr/share/doc/dirweave/copyright ./usr/share/man/man1/dirweave.1.gz)" \
+expect_same ".deb files" "$(printf '%s\n' ./usr/bin/dirweave ./usr/bin/dirweave-longdir \
+    ./usr/share/doc/dirweave/changelog.gz ./usr/share/doc/dirweave/copyright \
+    ./usr/share/man/man1/dirweave-longdir.1.gz ./usr/share/man/man1/dirweave.1.gz)" \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
 expect_same ".deb package" "dirweave utils" \
   "$(dpkg-deb -f "$deb" Package Section | sed 's/^[^:]*: //' | paste -sd' ')"
@@ -131,6 +136,96 @@ lintian --fail-on error "$deb"
 dpkg-deb -x "$deb" "$work/deb"
 "$work/deb/usr/bin/dirweave" examples/BOARD.DIR "$work/BOARD.LNG" 32 34 >/dev/null
 cmp "$work/BOARD.LNG" tests/e2e/fixtures/board.lng
+
+# The .deb installed by dpkg (into a root of its own: the machine's stays as
+# it is), and its board loop, dirweave-longdir, run from there: on the board
+# of the loops above, then on names that hold & ; $ ` ' " and spaces, found
+# by the pattern, and named, with names that start with a dash.  Each is
+# converted and printed by its name; nothing a name holds is run (it would
+# make the file INJECTED).
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" >/dev/null
+expect_same "dpkg -L dirweave, its commands" \
+  "$(printf '%s\n' /usr/bin/dirweave /usr/bin/dirweave-longdir)" \
+  "$(dpkg --root="$root" -L dirweave | grep '^/usr/bin/.' | sort)"
+longdir() {
+  (cd "$1" && shift && PATH="$root/usr/bin:$PATH" dirweave-longdir "$@")
+}
+make_board "$work/deb-board"
+# (An earlier LONG/DIR2 that is a link to no file is removed, not written
+# through.)
+ln -s nowhere "$work/deb-board/LONG/DIR2"
+status=0
+longdir "$work/deb-board" >"$work/deb-loop.log" 2>"$work/deb-loop.err" || status=$?
+expect_same "dirweave-longdir: its status" 1 "$status"
+check_board "$work/deb-board"
+expect_same "dirweave-longdir" "$(printf '%s\n' 'converted: DIR1' \
+    'converted: DIR2' 'not converted: DIR3' \
+    'dirweave-longdir: 2 converted, 1 not converted')" \
+  "$(grep -E 'converted' "$work/deb-loop.log")"
+grep -q "can't open the OUTPUT file: LONG/DIR3" "$work/deb-loop.err"
+# Over an earlier run's LONG with dirweave not found: nothing counts.
+rm -rf "$work/deb-board/LONG/DIR3"
+status=0
+(cd "$work/deb-board" && PATH=/usr/bin:/bin "$root/usr/bin/dirweave-longdir") \
+  >"$work/deb-stale.log" 2>/dev/null || status=$?
+expect_same "dirweave-longdir without dirweave" "1 $(printf '%s\n' \
+    'not converted: DIR1' 'not converted: DIR2' 'not converted: DIR3' \
+    'dirweave-longdir: 0 converted, 3 not converted')" \
+  "$status $(cat "$work/deb-stale.log")"
+expect_same "LONG after dirweave-longdir without dirweave" "" \
+  "$(ls -A "$work/deb-board/LONG")"
+# No listing found, one named that is not there, and a LONG that is a
+# file, not a folder: status 1.
+mkdir -p "$work/deb-empty" "$work/deb-long"
+make_board "$work/deb-long"
+rm -rf "$work/deb-long/LONG" && : >"$work/deb-long/LONG"
+for case in empty:: empty:NOPE long::; do
+  IFS=: read -r folder names _ <<<"$case"
+  case $case in
+    empty::) report='dirweave-longdir: 0 converted, 0 not converted' ;;
+    empty:NOPE) report="$(printf '%s\n' 'not converted: NOPE' \
+      'dirweave-longdir: 0 converted, 1 not converted')" ;;
+    long::) report="$(printf 'not converted: %s\n' DIR1 DIR2 DIR3
+      echo 'dirweave-longdir: 0 converted, 3 not converted')" ;;
+  esac
+  status=0
+  # shellcheck disable=SC2086 # none, or one name
+  longdir "$work/deb-$folder" $names >"$work/deb-$folder.log" 2>/dev/null ||
+    status=$?
+  expect_same "dirweave-longdir $names in deb-$folder" "1 $report" \
+    "$status $(grep converted "$work/deb-$folder.log")"
+done
+odd=(DIR\&x 'DIR;touch INJECTED' 'DIR$(touch INJECTED)' 'DIR`touch INJECTED`'
+  "DIR'q" 'DIR"q' 'DIR 5' 'DIR*' $'DIR\ttab' 'DIR\back\c')
+mkdir "$work/deb-odd"
+for name in "${odd[@]}" -DIR1 --; do
+  cp examples/BOARD.DIR "$work/deb-odd/$name"
+done
+cp examples/BOARD.DIR "$work/deb-odd/DIR1.BAK"
+longdir "$work/deb-odd" >"$work/deb-odd.log"
+expect_same "dirweave-longdir over odd names" \
+  "$(printf 'converted: %s\n' "${odd[@]}" | LC_ALL=C sort
+     echo "dirweave-longdir: ${#odd[@]} converted, 0 not converted")" \
+  "$(grep -v '^$\|^DIRWEAVE IS\|^  ' "$work/deb-odd.log" | sed '$!s/^/ /' |
+     LC_ALL=C sort | sed 's/^ //')"
+status=0
+longdir "$work/deb-odd" -DIR1 -- 'DIR;touch INJECTED' DIR1.BAK NOPE \
+  >"$work/deb-named.log" 2>/dev/null || status=$?
+expect_same "dirweave-longdir -DIR1 -- ... NOPE" "1 $(printf '%s\n' \
+    'converted: -DIR1' 'converted: --' 'converted: DIR;touch INJECTED' \
+    'not converted: DIR1.BAK (a name with an extension is not a listing)' \
+    'not converted: NOPE' 'dirweave-longdir: 3 converted, 2 not converted')" \
+  "$status $(grep -v '^$\|^DIRWEAVE IS\|^  ' "$work/deb-named.log")"
+for name in "${odd[@]}" -DIR1 --; do
+  cmp "$work/deb-odd/LONG/$name" tests/e2e/fixtures/board.lng
+done
+expect_same "LONG after dirweave-longdir over odd names" \
+  "$(printf '%s\n' "${odd[@]}" -DIR1 -- | LC_ALL=C sort)" \
+  "$(cd "$work/deb-odd/LONG" && ls -A | LC_ALL=C sort)"
+[[ ! -e "$work/deb-odd/INJECTED" && ! -e "$work/deb-odd/LONG/INJECTED" && ! -e INJECTED ]]
 
 # Windows: the .zip, with README.TXT, LONGDIR.BAT (the DOS packages' batch
 # file) and the licence, LICENSE.TXT, as DOS text files.
@@ -256,10 +351,15 @@ lsm_field Maintained-by | grep -q '<.*@.*>'
 # COMMAND /C does not pass on, is that of CALL LONGDIR: 1 after a file not
 # converted, 0 after all were.  Then on a board whose LONG\DIR1 is left
 # from an earlier run, with DIRWEAVE not on the PATH (and ERRORLEVEL 0
-# before): DIR1 is not converted, and the status is 1.  (A redirection
-# under IF makes its file even when the test fails: the texts tell.)
-mkdir -p "$work/dos-log" "$work/dos-stale/LONG"
+# before): DIR1 is not converted, and the status is 1.  Last, on a board
+# of names that hold & ^ % ! ( ) ' (DOS names hold no space or quote):
+# each is converted and printed by its name, not read again by DOSBox's
+# SET or run.  (A redirection under IF makes its file even when the test
+# fails: the texts tell.)
+mkdir -p "$work/dos-log" "$work/dos-stale/LONG" "$work/dos-odd"
 make_board "$work/dos-board"
+dos_odd=('DIR&1' 'DIR^1' 'DIR%1' 'DIR%OS%' 'DIR!1' 'DIR(1)' "DIR'1" 'DIR)%')
+for name in "${dos_odd[@]}"; do cp examples/BOARD.DIR "$work/dos-odd/$name"; done
 cp examples/BOARD.DIR "$work/dos-stale/DIR1"
 printf 'an earlier run\r\n' >"$work/dos-stale/LONG/DIR1"
 cat >"$work/dos-box.conf" <<EOF
@@ -292,6 +392,10 @@ SET PATH=Z:\\
 COMMAND /C D:\\LONGDIR DIR1 > E:\\STALE.TXT
 CALL D:\\LONGDIR DIR1
 IF ERRORLEVEL 1 ECHO failed>E:\\STALEST.TXT
+MOUNT G "$work/dos-odd"
+G:
+SET PATH=Z:\\;D:\\
+COMMAND /C LONGDIR ${dos_odd[*]//%/%%} > E:\\ODD.TXT
 EXIT
 EOF
 HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
@@ -331,5 +435,12 @@ expect_same "ERRORLEVEL after LONGDIR DIR1 without DIRWEAVE" failed \
 expect_same "LONG after LONGDIR DIR1 without DIRWEAVE" "" \
   "$(ls -A "$work/dos-stale/LONG")"
 cmp "$work/dos-stale/DIR1" examples/BOARD.DIR
+expect_same "LONGDIR over names with & ^ % ! ( ) ' under DOSBox" \
+  "$(printf 'converted: %s\n' "${dos_odd[@]}"
+     echo "LONGDIR: ${#dos_odd[@]} converted, 0 not converted")" \
+  "$(dos_log ODD.TXT | grep -E '^(not )?converted|^LONGDIR:')"
+for name in "${dos_odd[@]}"; do
+  cmp "$work/dos-odd/LONG/$name" tests/e2e/fixtures/board.lng
+done
 
 echo "Packages: $deb $zip $dos_zip $freedos_zip"

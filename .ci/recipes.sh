@@ -10,6 +10,7 @@
 #                   what a command printed.  Inline commands: those named
 #                   in inline_recipes below, found by their words.
 #   doc/dirweave.1  Every .EX block; the gzip pipe of OPTIONS.
+#   doc/dirweave-longdir.1  Every .EX block.
 #   doc/windows/README.TXT (run by Wine's cmd) and doc/dos/README.TXT (by
 #                   DOSBox's shell): every run of lines indented by exactly
 #                   four spaces whose nearest non-blank line above is not
@@ -274,13 +275,17 @@ txt_recipes() {
     { intro = ($0 ~ /^[^ ].*:$/) }'
 }
 
-# The .EX blocks of the manual page, unescaped: $work/man/N.
-mkdir "$work/man"
-awk -v dir="$work/man" '
-  /^\.EX/ { on = 1; n++; printf "" > (dir "/" n); next }
-  /^\.EE/ { on = 0; next }
-  on { gsub(/\\-/, "-"); gsub(/\\\(aq/, "\047"); gsub(/\\e/, "\\"); print > (dir "/" n) }
-' doc/dirweave.1
+# The .EX blocks of the manual page $1, unescaped: $2/N.
+man_examples() {
+  mkdir "$2"
+  awk -v dir="$2" '
+    /^\.EX/ { on = 1; n++; printf "" > (dir "/" n); next }
+    /^\.EE/ { on = 0; next }
+    on { gsub(/\\-/, "-"); gsub(/\\\(aq/, "\047"); gsub(/\\e/, "\\"); print > (dir "/" n) }
+  ' "$1"
+}
+man_examples doc/dirweave.1 "$work/man"
+man_examples doc/dirweave-longdir.1 "$work/man-longdir"
 
 # The inline code of README.md, each span on a line of its own (a span
 # broken over two lines joined with a space).
@@ -411,13 +416,20 @@ for block in "$work"/md/*.sh; do
       note "README: cmake --install build (into DESTDIR)"
       DESTDIR="$work/root" run_sh "$block" . >/dev/null
       expect_same "installed files" "$(printf '%s\n' bin/dirweave \
-          share/doc/dirweave/changelog.gz share/doc/dirweave/copyright \
+          bin/dirweave-longdir share/doc/dirweave/changelog.gz \
+          share/doc/dirweave/copyright share/man/man1/dirweave-longdir.1.gz \
           share/man/man1/dirweave.1.gz)" \
         "$(cd "$installed" && find . -type f | sed 's|^\./||' | sort)"
       inline_code | grep -x 'man dirweave' >/dev/null || fail "README: no man dirweave"
       note "README: man dirweave"
       MANPATH="$installed/share/man" MANPAGER=cat MANWIDTH=80 man dirweave \
-        2>/dev/null | grep '^DIRWEAVE(1)' >/dev/null || fail "man dirweave shows no page" ;;
+        2>/dev/null | grep '^DIRWEAVE(1)' >/dev/null || fail "man dirweave shows no page"
+      inline_code | grep -x 'man dirweave-longdir' >/dev/null ||
+        fail "README: no man dirweave-longdir"
+      note "README: man dirweave-longdir"
+      MANPATH="$installed/share/man" MANPAGER=cat MANWIDTH=80 man dirweave-longdir \
+        2>/dev/null | grep '^DIRWEAVE-LONGDIR(1)' >/dev/null ||
+        fail "man dirweave-longdir shows no page" ;;
     "apt-get install cmake make g++-mingw-w64-x86-64-posix "*)
       note "README: the Windows build, its tests under Wine, its zip"
       # A persistent wineserver, for speed, and the Wine prefix made before
@@ -583,6 +595,31 @@ expect_same "the manual page's example" "$(cat "$man_after")" \
   "$(tr -d '\r' <"$work/man-example/DIR1.LNG" | sed 's/ *$//')"
 tr -d '\r' <"$work/man-example/DIR5.LNG" | sed 's/ *$//' | grep -xF "$(cat "$man_after_5_10")" >/dev/null ||
   fail "the manual page's example with 5 and 10"
+
+# The board loop's page, its commands run as installed above: each line on
+# the same board, every listing converted, each line's report its own.
+[[ -x "$installed/bin/dirweave-longdir" ]] || fail "no dirweave-longdir installed"
+n_longdir=0
+for block in "$work"/man-longdir/*; do
+  [[ -e $block ]] || break
+  n_longdir=$((n_longdir + 1))
+  note "dirweave-longdir's manual page: $(paste -sd';' "$block")"
+  new_board
+  while IFS= read -r line; do
+    case "$line" in
+      dirweave-longdir) names=(DIR1 DIR2 DIR3 DIR7) ;;
+      "dirweave-longdir "*) read -ra names <<<"${line#dirweave-longdir }" ;;
+      *) fail "doc/dirweave-longdir.1: a line recipes.sh does not know: $line" ;;
+    esac
+    (cd "$board" && PATH="$installed/bin:$PATH" sh -ec "$line") >"$work/longdir.out" ||
+      fail "$line: status $?"
+    expect_same "$line" "$(printf 'converted: %s\n' "${names[@]}" | sort
+        echo "dirweave-longdir: ${#names[@]} converted, 0 not converted")" \
+      "$(grep -E 'converted' "$work/longdir.out" | sed '$!s/^/ /' | sort | sed 's/^ //')"
+  done <"$block"
+  check_board "$board" "dirweave-longdir's manual page"
+done
+((n_longdir > 0)) || fail "doc/dirweave-longdir.1 holds no example"
 
 # --- Windows: doc/windows/README.TXT under Wine's cmd ------------------------
 

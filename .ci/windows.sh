@@ -178,3 +178,55 @@ if [[ $status != 1 ]] ||
   cat "$board/none.log" >&2
   exit 1
 fi
+
+# No part of a name is run or read again: listings whose names hold
+# & ^ % ! ( ) ' ` ; and spaces, and one with an extension, found by the
+# pattern (under cmd as it starts, and with delayed expansion on, /V:ON)
+# and named in quotes from a batch file.  Each is converted, or refused,
+# and printed by its name; nothing else runs (a name's "echo INJECTED"
+# would print INJECTED on a line of its own).  Named, DIR%OS% stays out:
+# Wine's cmd reads %OS% again in %* (Windows's does not), and cmd at the
+# prompt reads it in what is typed.
+odd_names=('DIR&echo INJECTED' 'DIR^1' 'DIR%OS%' 'DIR!x!' 'DIR!OS!' 'DIR(1)'
+  "DIR'q" 'DIR`x' 'DIR;a' 'DIR 5' 'DIR)&(echo INJECTED')
+for form in all all-delayed names; do
+  board="$WINEPREFIX/board-odd-$form"
+  mkdir -p "$board/bin"
+  cp "$build/dirweave.exe" "$board/bin/DIRWEAVE.EXE"
+  cp "$build/LONGDIR.BAT" "$board/"
+  names=()
+  for name in "${odd_names[@]}"; do
+    cp examples/BOARD.DIR "$board/$name"
+    [[ $form == names && $name == *%* ]] || names+=("$name")
+  done
+  cp examples/BOARD.DIR "$board/DIR.A&B"
+  expected="$(printf 'converted: %s\n' "${names[@]}"
+    echo 'not converted: DIR.A&B (a name with an extension is not a listing)'
+    echo "LONGDIR: ${#names[@]} converted, 1 not converted")"
+  bin="$(winepath -w "$board/bin")"
+  case $form in
+    all) run_cmd "$board" "set PATH=%PATH%;$bin&& LONGDIR" ;;
+    all-delayed) run_cmd "$board" "set PATH=%PATH%;$bin&& cmd /V:ON /c LONGDIR" ;;
+    names)
+      { printf 'set PATH=%%PATH%%;%s\r\nLONGDIR' "$bin"
+        printf ' "%s"' "${names[@]}" 'DIR.A&B'
+        printf '\r\n'; } >"$board/RUN.BAT"
+      run_cmd "$board" RUN.BAT ;;
+  esac >"$board/odd.log" 2>&1 && status=0 || status=$?
+  lines="$(tr -d '\r' <"$board/odd.log" | grep -E '^(not )?converted|^LONGDIR:|INJECTED$' |
+    grep -v '^ ')"
+  if [[ $status != 1 || "$(sort <<<"$lines")" != "$(sort <<<"$expected")" ||
+        "$(tail -n 1 <<<"$lines")" != "$(tail -n 1 <<<"$expected")" ]]; then
+    echo "LONGDIR ($form) over odd names ended with $status and printed:" >&2
+    cat "$board/odd.log" >&2
+    exit 1
+  fi
+  for name in "${names[@]}"; do
+    cmp "$board/LONG/$name" tests/e2e/fixtures/board.lng
+  done
+  expect="$(printf '%s\n' "${names[@]}" | LC_ALL=C sort)"
+  if [[ "$(cd "$board/LONG" && ls -A | LC_ALL=C sort)" != "$expect" ]]; then
+    echo "LONG holds: $(ls -A "$board/LONG")" >&2
+    exit 1
+  fi
+done

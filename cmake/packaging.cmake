@@ -7,8 +7,9 @@
 #     LICENSE.TXT at the top, as PKUNZIP users expect; the second a FreeDOS
 #     package: see cmake/dos_packages.cmake.  The program is a flat image
 #     that strip cannot read.)
-# The .deb's copyright file (the LICENSE), its changelog (doc/changelog) and
-# the compressed manual page are installed by doc/CMakeLists.txt.
+# The .deb's copyright file (the LICENSE), its changelog (doc/changelog),
+# the board's loop dirweave-longdir and the compressed manual pages are
+# installed by doc/CMakeLists.txt.
 set(DIRWEAVE_MAINTAINER
   "DIRWEAVE maintainers <maintainers@users.noreply.c-seed-374d4080.example>"
   CACHE STRING "Maintainer named in the packages")
@@ -24,7 +25,7 @@ system into long-liners: it joins the continuation lines of each file entry
 onto its entry line and re-wraps the description, a word that would reach
 column 79 starting a new line, every further line of an entry with a '|'
 and its text in columns of the sysop's choosing. Both files are DOS text
-files.")
+files. The command dirweave-longdir converts every listing of a folder.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 

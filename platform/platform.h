@@ -139,9 +139,10 @@ enum class OutputOpen { kOpened, kFailed, kIsInput };
 // cannot stand in for by a rename (one of several hard links, a bind
 // mount, one whose owner, ACL or attributes cannot be copied, one in a
 // folder where no new file can be made, whose new file is then made in
-// TMPDIR) has the finished listing copied into it at commit(), and keeps
-// all it was; if that copy fails, the new file is kept and kept() names
-// it.  A device or a pipe (the null device, a terminal, a FIFO) is
+// TMPDIR), and on Windows a hard-linked output or one that ReplaceFileW
+// cannot replace, has the finished listing copied into it at commit(),
+// and keeps all it was; if that copy fails, the new file is kept and
+// kept() names it.  A device or a pipe (the null device, a terminal, a FIFO) is
 // written directly, and so is a regular file the process was started with
 // open (as /dev/stdout of a shell's redirection), which has no name of its
 // own to be replaced under.
@@ -168,16 +169,18 @@ class OutputFile {
   // output file.  Returns false if that failed; nothing written is left,
   // and the output is as it was before the run (on DOS, which has no
   // replacing rename, it may be gone if the old output was removed before
-  // the rename failed; on POSIX systems, after a failed copy into the
-  // output, the output may hold part of the listing, and kept() names the
-  // file that holds all of it).
+  // the rename failed; on POSIX systems and Windows, after a failed copy
+  // into the output, the output may hold part of the listing, and kept()
+  // names the file that holds all of it).
   bool commit();
   // Removes what was written, unless it was committed, and leaves the
   // output as it was before the run.  The destructor does the same.
   void discard();
-  // After a commit() that failed while the listing was being copied into
-  // the output itself (where it cannot be replaced): the name of the file
-  // that holds the whole listing, kept there.  Otherwise nullptr.
+  // After a commit() that failed while the finished listing was being
+  // copied into the output itself (an output that cannot be replaced: on
+  // POSIX systems see above; on Windows a hard-linked output, or one
+  // ReplaceFileW cannot replace): the name of the new file, which holds the
+  // whole listing and is kept.  Otherwise nullptr.
   const char* kept() const { return kept_; }
 
  private:

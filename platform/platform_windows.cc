@@ -213,11 +213,17 @@ std::wstring final_path(HANDLE handle) {
 // ------------------------------------------------- the file written beside
 //
 // A file on disk is written into a new file in the output's own folder,
-// which a replacing move puts in the output's place once all of it is
-// written.  There is one output at a time.  The console's control handler
-// runs on a thread of its own: it and the moves and removals here take
-// the lock in turn, so that it finds the file either there and known or
-// gone.
+// which takes the output's place once all of it is written: a new output
+// by a move; an old one by ReplaceFileW, which gives the new file the old
+// one's attributes, security descriptor (its ACL) and streams.  A
+// hard-linked output, which a new file would part from its other names,
+// and one that ReplaceFileW cannot replace, get the finished listing
+// written into them in place, and only then is the new file removed; if
+// that write fails, the new file, the whole listing, is kept and named.
+// There is one output at a time.  The console's control handler runs on a
+// thread of its own: it and the moves, writes and removals here take the
+// lock in turn, so that it finds the file either there and known or gone,
+// and never removes it while it is being written into the output.
 
 // The attributes that the new file takes from the old one (a file that is
 // read-only is not written at all).
@@ -226,9 +232,91 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 struct Beside {
-  std::wstring temp;    // the new file's full name
-  std::wstring target;  // the output's
+  std::wstring temp;      // the new file's full name
+  std::wstring target;    // the output's
+  bool replaces = false;  // whether the output was there when opened
+  bool linked = false;    // whether it had other names (hard links)
 };
+
+// After a commit() that failed with the listing whole in the new file:
+// that file's name, as a message shows it.
+std::string& kept_name() {
+  static auto* const name = new std::string;
+  return *name;
+}
+
+// The name `full` (of the \\?\ form) as a user would type it: without the
+// prefix, where that is no longer than the plain functions take.
+std::string shown_name(const std::wstring& full) {
+  std::wstring name = full;
+  if (starts_with(name, L"\\\\?\\UNC\\")) {
+    name = L"\\\\" + name.substr(8);
+  } else if (starts_with(name, L"\\\\?\\")) {
+    name = name.substr(4);
+  }
+  if (name.size() >= MAX_PATH) {
+    name = full;
+  }
+  std::string text(unicode::utf16_to_utf8(name.data(), name.size(), nullptr),
+                   '\0');
+  unicode::utf16_to_utf8(name.data(), name.size(), &text[0]);
+  return text;
+}
+
+// Whether the system is Wine, whose ReplaceFileW keeps no more than a move
+// does (Unix files have no security descriptor to merge) and, when it
+// fails, leaves a file of its own (rf*.tmp) in the output's folder.
+bool under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr &&
+         GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The blocks of an in-place write.
+char copy_block[std::size_t{64} * 1024];
+
+enum class InPlace { kWritten, kNoOutput, kFailed };
+
+// Writes the whole file `from` into the existing file `to` from its start
+// and cuts `to` there, so that `to` stays the file it is (its links,
+// attributes and security descriptor).  kNoOutput if `to` is not there
+// (nothing written), kFailed if a step failed (`to` may then hold part of
+// the listing; `from` is whole).
+InPlace write_in_place(const std::wstring& from, const std::wstring& to) {
+  HANDLE source = CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                              nullptr);
+  if (source == INVALID_HANDLE_VALUE) {
+    return InPlace::kFailed;
+  }
+  HANDLE output = CreateFileW(to.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (output == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    CloseHandle(source);
+    return error == ERROR_FILE_NOT_FOUND ? InPlace::kNoOutput
+                                         : InPlace::kFailed;
+  }
+  bool written = true;
+  for (;;) {
+    DWORD got = 0;
+    if (ReadFile(source, copy_block, sizeof copy_block, &got, nullptr) == 0) {
+      written = false;
+      break;
+    }
+    if (got == 0) {
+      break;
+    }
+    if (!write_all(output, copy_block, got)) {
+      written = false;
+      break;
+    }
+  }
+  written = written && SetEndOfFile(output) != 0;
+  written = CloseHandle(output) != 0 && written;
+  CloseHandle(source);
+  return written ? InPlace::kWritten : InPlace::kFailed;
+}
 
 // Never destroyed: the handler may run while the process ends.
 Beside& beside() {
@@ -470,6 +558,7 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
       CreateFileW(system_path(path).c_str(), GENERIC_WRITE, kShareAll,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  DWORD links = 0;
   std::wstring full;
   if (handle == INVALID_HANDLE_VALUE) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) {
@@ -495,6 +584,13 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
       CloseHandle(handle);
       return OutputOpen::kIsInput;
     }
+    // A read-only file is not written, whoever runs the program (Wine run
+    // by root would open it all the same, and replace it).
+    if (on_disk && known &&
+        (out_info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      CloseHandle(handle);
+      return OutputOpen::kFailed;
+    }
     // NUL, the console and pipes are written directly.
     if (!on_disk) {
       handle_ = reinterpret_cast<std::intptr_t>(handle);
@@ -518,11 +614,14 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
     if (attributes == 0) {
       attributes = FILE_ATTRIBUTE_NORMAL;
     }
+    links = out_info.nNumberOfLinks;
   }
   HANDLE made = make_beside(full, attributes);
   if (made == INVALID_HANDLE_VALUE) {
     return OutputOpen::kFailed;
   }
+  beside().replaces = handle != INVALID_HANDLE_VALUE;
+  beside().linked = links > 1;
   handle_ = reinterpret_cast<std::intptr_t>(made);
   return OutputOpen::kOpened;
 }
@@ -547,17 +646,49 @@ bool OutputFile::commit() {
     // Written in place: nothing to move.
     return handle_ == -1;
   }
-  bool moved = false;
-  if (handle_ == -1) {
-    const BesideLock lock;
-    moved = MoveFileExW(beside().temp.c_str(), beside().target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING) != 0;
-    if (moved) {
-      beside_exists = false;
+  if (handle_ != -1) {
+    discard();
+    return false;
+  }
+  const BesideLock lock;
+  const Beside& names = beside();
+  bool done = false;
+  if (names.replaces && !names.linked) {
+    done = under_wine()
+               ? MoveFileExW(names.temp.c_str(), names.target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING) != 0
+               : ReplaceFileW(names.target.c_str(), names.temp.c_str(),
+                              nullptr, 0, nullptr, nullptr) != 0;
+  }
+  InPlace in_place = InPlace::kNoOutput;
+  if (!done && names.replaces) {
+    in_place = write_in_place(names.temp, names.target);
+    done = in_place == InPlace::kWritten;
+    if (done) {
+      DeleteFileW(names.temp.c_str());
     }
   }
-  discard();
-  return moved;
+  // A new output, or an old one gone since (ReplaceFileW may have removed
+  // it before it failed).
+  if (!done && in_place == InPlace::kNoOutput) {
+    done = MoveFileExW(names.temp.c_str(), names.target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+  }
+  if (done) {
+    beside_exists = false;
+    return true;
+  }
+  if (in_place == InPlace::kFailed) {
+    // The output may hold part of the listing: the new file, all of it,
+    // stays.
+    kept_name() = shown_name(names.temp);
+    kept_ = kept_name().c_str();
+    beside_exists = false;
+    return false;
+  }
+  DeleteFileW(names.temp.c_str());
+  beside_exists = false;
+  return false;
 }
 
 void OutputFile::discard() {

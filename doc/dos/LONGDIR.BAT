@@ -13,11 +13,44 @@ REM else 0.  Runs under COMMAND.COM (MS-DOS, FreeDOS), DOSBox's shell and
 REM the Windows command prompt, which alone takes names in quotes.  Only
 REM the lines at the very end redirect output: in DOSBox that ends the log
 REM of COMMAND /C LONGDIR.  Counts up to 9999 of each.
+REM No part of a name is run or read again: under DOS a name is only %1
+REM (DOSBox's SET reads a % in its value), under Windows only the variable
+REM of a FOR (Wine's cmd reads a % in a variable's value again).
 IF "%OS%"=="Windows_NT" GOTO STARTNT
 IF "%1"=="-ONE-" GOTO ONE
 GOTO START
+
+REM The Windows command prompt: each name given (%*), or else each of the
+REM pattern, as %%F, with delayed expansion off (a name may hold a !).
 :STARTNT
-IF "%~1"=="-ONE-" GOTO ONE
+SETLOCAL DISABLEDELAYEDEXPANSION
+IF NOT EXIST LONG\NUL MD LONG
+SET LDA=0
+SET LDB=0
+SET LDP=
+IF "%~1"=="" SET "LDP=%LDPAT%"
+SET "LDS= ^(a name with an extension is not a listing^)"
+FOR %%F IN (%* %LDP%) DO (
+SET LDR=
+SET LDO=
+IF NOT "%%~xF"=="" SET LDR=X
+IF EXIST "LONG\%%~F" IF NOT EXIST "LONG\%%~F\*" SET LDO=1
+IF DEFINED LDO IF NOT DEFINED LDR DEL "LONG\%%~F"
+IF DEFINED LDO IF NOT DEFINED LDR IF EXIST "LONG\%%~F" SET LDR=F
+IF NOT DEFINED LDR DIRWEAVE "%%~F" "LONG\%%~F" 32 34
+IF NOT DEFINED LDR IF ERRORLEVEL 1 SET LDR=F
+IF NOT DEFINED LDR IF NOT EXIST "LONG\%%~F" SET LDR=F
+IF NOT DEFINED LDR ECHO converted: %%~F
+IF NOT DEFINED LDR SET /A LDA+=1 >NUL
+IF DEFINED LDR SET /A LDB+=1 >NUL
+IF "%%~xF"=="" IF DEFINED LDR ECHO not converted: %%~F
+IF NOT "%%~xF"=="" ECHO not converted: %%~F%LDS%
+)
+ECHO LONGDIR: %LDA% converted, %LDB% not converted
+IF NOT "%LDB%"=="0" EXIT /B 1
+IF "%LDA%"=="0" EXIT /B 1
+EXIT /B 0
+
 :START
 SET LDA1=0
 SET LDA2=
@@ -28,11 +61,7 @@ SET LDB2=
 SET LDB3=
 SET LDB4=
 IF NOT EXIST LONG\NUL MD LONG
-IF "%OS%"=="Windows_NT" GOTO ARGSNT
 IF "%1"=="" GOTO ALL
-GOTO NAME
-:ARGSNT
-IF "%~1"=="" GOTO ALL
 
 REM The names given, one by one.
 :NAME
@@ -40,11 +69,7 @@ SET LDRET=NEXTNAME
 GOTO FILE
 :NEXTNAME
 SHIFT
-IF "%OS%"=="Windows_NT" GOTO NEXTNT
 IF NOT "%1"=="" GOTO NAME
-GOTO TOTAL
-:NEXTNT
-IF NOT "%~1"=="" GOTO NAME
 GOTO TOTAL
 
 REM No names: every file of the pattern, each through a call of this batch
@@ -52,11 +77,7 @@ REM file, so that ERRORLEVEL can be tested after each.  DOSBox's own shell
 REM (COMSPEC Z:\COMMAND.COM) has no FOR.
 :ALL
 IF "%COMSPEC%"=="Z:\COMMAND.COM" GOTO NOFOR
-IF "%OS%"=="Windows_NT" GOTO ALLNT
 FOR %%F IN (%LDPAT%) DO CALL %0 -ONE- %%F
-GOTO TOTAL
-:ALLNT
-FOR %%F IN (%LDPAT%) DO CALL "%~f0" -ONE- "%%F"
 GOTO TOTAL
 :NOFOR
 ECHO This shell has no FOR command (it is DOSBox's own), so LONGDIR cannot
@@ -71,13 +92,11 @@ REM One file of the pattern (LONGDIR -ONE- name, from the FOR above).
 SHIFT
 SET LDRET=END
 
-REM One file, %1 (LDF): refused if its name has an extension, else
-REM converted.  The LONG\%1 of an earlier run goes first, so that only a
-REM file this run wrote counts as converted (DIRWEAVE may not even be
-REM found); a directory of that name is left for DIRWEAVE to refuse.
+REM One file, %1: refused if its name has an extension, else converted.
+REM The LONG\%1 of an earlier run goes first, so that only a file this
+REM run wrote counts as converted (DIRWEAVE may not even be found); a
+REM directory of that name is left for DIRWEAVE to refuse.
 :FILE
-IF "%OS%"=="Windows_NT" GOTO FILENT
-SET LDF=%1
 REM (DOS: a file without an extension is there under its name with a dot
 REM after it, one with an extension is not.  FreeDOS reads NAME.EXT.XYZ
 REM as NAME.EXT, so a file there under that name has an extension.)
@@ -88,29 +107,17 @@ IF EXIST %1.~~~ GOTO HASEXT
 IF EXIST LONG\%1\NUL GOTO RUN
 IF EXIST LONG\%1 DEL LONG\%1
 IF EXIST LONG\%1 GOTO FAILED
-GOTO RUN
-:FILENT
-SET "LDF=%~1"
-IF NOT "%~x1"=="" GOTO HASEXT
-IF EXIST "LONG\%~1\*" GOTO RUN
-IF EXIST "LONG\%~1" DEL "LONG\%~1"
-IF EXIST "LONG\%~1" GOTO FAILED
 :RUN
-DIRWEAVE "%LDF%" "LONG\%LDF%" 32 34
+DIRWEAVE %1 LONG\%1 32 34
 IF ERRORLEVEL 1 GOTO FAILED
-IF "%OS%"=="Windows_NT" GOTO RUNNT
-IF NOT EXIST LONG\%LDF% GOTO FAILED
-GOTO DONE
-:RUNNT
-IF NOT EXIST "LONG\%LDF%" GOTO FAILED
-:DONE
-ECHO converted: %LDF%
+IF NOT EXIST LONG\%1 GOTO FAILED
+ECHO converted: %1
 GOTO ADDOK
 :FAILED
-ECHO not converted: %LDF%
+ECHO not converted: %1
 GOTO ADDNOT
 :HASEXT
-ECHO not converted: %LDF% (a name with an extension is not a listing)
+ECHO not converted: %1 (a name with an extension is not a listing)
 GOTO ADDNOT
 
 REM The counts: LDA1 to LDA4 (units to thousands) of the files converted,
@@ -183,7 +190,6 @@ SET LDD=%LDN%
 GOTO %LDR%
 
 :TOTAL
-SET LDF=
 SET LDR=
 SET LDD=
 SET LDN=
@@ -209,7 +215,6 @@ SET LDB3=
 SET LDB4=
 IF "%LDRET%"=="0" GOTO OK
 SET LDRET=
-IF "%OS%"=="Windows_NT" EXIT /B 1
 REM ERRORLEVEL 1, which no command of COMMAND.COM or of DOSBox's shell
 REM sets, from a .COM program of 89 printable bytes written here, run and
 REM deleted: its first instructions make the INT 21h (AX=4C01h, exit with
@@ -222,5 +227,4 @@ GOTO END
 :OK
 SET LDRET=
 REM After a conversion that worked, as every one did, ERRORLEVEL is 0.
-IF "%OS%"=="Windows_NT" EXIT /B 0
 :END

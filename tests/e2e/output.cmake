@@ -537,6 +537,39 @@ if("-DWINE=ON" IN_LIST dirweave_e2e_platform)
       "${attrib} out.lng >attributes 2>&1 && cut -c1-5 attributes >flags"
       ${CMAKE_CROSSCOMPILING_EMULATOR}
     ARGS in.dir out.lng 32 34)
+  # A read-only output (attrib +r) is refused and left as it was, also when
+  # Wine runs as root and would write it.
+  dirweave_e2e(output_read_only_attribute_refused STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt SETUP ${in_listing} ${old_output}
+    FILES out.lng=board.lng
+    WRAPPER ${around} "${attrib} +r out.lng >/dev/null 2>&1"
+      "chmod u+w out.lng" ${CMAKE_CROSSCOMPILING_EMULATOR}
+    ARGS in.dir out.lng 32 34)
+  # Hidden and system together (column 2 shows system).
+  dirweave_e2e(output_keeps_hidden_and_system_attributes ${converted}
+    SETUP ${in_listing} ${old_output}
+    FILES out.lng=example.lng flags=attributes_hidden_system.txt
+    LEAVES attributes flags
+    WRAPPER ${around}
+      "${attrib} +h out.lng >/dev/null 2>&1 && ${attrib} +s out.lng >/dev/null 2>&1"
+      "${attrib} out.lng >attributes 2>&1 && cut -c1-5 attributes >flags"
+      ${CMAKE_CROSSCOMPILING_EMULATOR}
+    ARGS in.dir out.lng 32 34)
+  # A hard-linked output is written in place, so that each of its names
+  # shows the new listing: a link made on the Unix side, and one made by
+  # CreateHardLinkW (cmd's mklink /H).
+  dirweave_e2e(output_with_hard_link_written_in_place ${converted}
+    SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+    FILES out.lng=example.lng other.lng=example.lng
+    ARGS in.dir out.lng 32 34)
+  set(wine_cmd ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c)
+  string(REPLACE ";" " " wine_cmd "${wine_cmd}")
+  dirweave_e2e(output_with_windows_hard_link_written_in_place ${converted}
+    SETUP ${in_listing} ${old_output}
+    FILES out.lng=example.lng other.lng=example.lng
+    WRAPPER ${around} "${wine_cmd} mklink /H other.lng out.lng >/dev/null 2>&1"
+      ":" ${CMAKE_CROSSCOMPILING_EMULATOR}
+    ARGS in.dir out.lng 32 34)
 endif()
 
 if(WIN32)
@@ -554,6 +587,54 @@ if(WIN32)
     WRAPPER ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:dirweave_hold_open> out.lng
     ARGS in.dir out.lng 32 34)
+
+  # An output that another program opens, sharing nothing, while the
+  # listing is converted: ReplaceFileW cannot replace it, nor can the
+  # listing be written into it (the only way for a hard-linked one).  The
+  # output (and its other name) keeps the old listing, and the new file,
+  # the whole new listing, is kept and named after the usual message.
+  add_executable(dirweave_hold_at_commit windows/hold_at_commit.cc)
+  target_compile_options(dirweave_hold_at_commit PRIVATE ${dirweave_warnings})
+  set_target_properties(dirweave_hold_at_commit PROPERTIES
+    OUTPUT_NAME hold_at_commit
+    RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:dirweave>)
+  target_link_options(dirweave_hold_at_commit PRIVATE -municode)
+  add_dependencies(dirweave dirweave_hold_at_commit)
+  if("-DWINE=ON" IN_LIST dirweave_e2e_platform)
+    set(around sh ${CMAKE_CURRENT_SOURCE_DIR}/around.sh)
+    foreach(case "single:" "hard_linked:hardlink:out.lng:other.lng")
+      string(FIND "${case}" ":" colon)
+      string(SUBSTRING "${case}" 0 ${colon} name)
+      math(EXPR colon "${colon} + 1")
+      string(SUBSTRING "${case}" ${colon} -1 link)
+      set(other "")
+      if(link)
+        set(other other.lng=board.lng)
+      endif()
+      dirweave_e2e(output_${name}_held_at_the_end_keeps_new_file STATUS 1
+        STDOUT start.txt STDERR cant_write_output.txt kept_in_new_file.txt
+        SETUP ${in_listing} ${old_output} ${link}
+        FILES out.lng=board.lng ${other} kept=example.lng
+        LEAVES in[.]fifo
+        WRAPPER ${around}
+          "mkfifo in.fifo && { sh -c \"cat in.dir && sleep 2\" >in.fifo & }" ":"
+          ${CMAKE_CROSSCOMPILING_EMULATOR}
+          $<TARGET_FILE:dirweave_hold_at_commit> out.lng
+        ARGS in.fifo out.lng 32 34)
+    endforeach()
+    # A new output whose name a folder takes while the listing is
+    # converted: it cannot be put there, and the new file is removed.
+    dirweave_e2e(new_output_taken_by_a_folder_leaves_nothing STATUS 1
+      STDOUT start.txt STDERR cant_write_output.txt
+      SETUP ${in_listing}
+      LEAVES in[.]fifo out[.]lng
+      WRAPPER ${around}
+        "mkfifo in.fifo && { sh -c \"cat in.dir && sleep 1\" >in.fifo & }" ":"
+        sh ${CMAKE_CURRENT_SOURCE_DIR}/windows/when_beside.sh out.lng
+          "mkdir out.lng"
+        ${CMAKE_CROSSCOMPILING_EMULATOR}
+      ARGS in.fifo out.lng 32 34)
+  endif()
 endif()
 
 if((CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING) OR
