@@ -87,7 +87,7 @@ void expect_conversion(const std::string& listing, int mark_pos, int text_pos,
     std::size_t buffer;
   };
   std::vector<Way> ways;
-  for (const std::size_t buffer : {smallest_read_buffer(mark_pos, text_pos),
+  for (const std::size_t buffer : {smallest_read_buffer(),
                                    std::size_t{4096}}) {
     for (const std::size_t block : {std::size_t{1}, std::size_t{3},
                                     std::size_t{16}, MemorySource::kNever}) {

@@ -26,10 +26,7 @@ std::string convert_far(const std::string& listing, std::size_t far_column,
   std::size_t size = 0;
   bool last = false;
   while (reader.read(piece, size, last)) {
-    const std::size_t taken = tokenizer.convert(piece, size, last);
-    if (taken < size) {
-      reader.keep(size - taken);
-    }
+    tokenizer.convert(piece, size);
   }
   tokenizer.finish();
   EXPECT_TRUE(writer.close());

@@ -104,11 +104,9 @@ struct MemoryBuffers {
   std::vector<char> write;
 };
 
-// The smallest read buffer the conversion works with, with the default
-// layout: one more than the most bytes it leaves for the next piece.
-inline std::size_t smallest_read_buffer(int mark_pos = 32, int text_pos = 34) {
-  const std::size_t most = Tokenizer::most_kept(Settings{mark_pos, text_pos}) + 1;
-  return most > TextReader::kMinBuffer ? most : TextReader::kMinBuffer;
+// The smallest read buffer the conversion works with, whatever the layout.
+inline std::size_t smallest_read_buffer() {
+  return TextReader::kMinBuffer;
 }
 
 // How a conversion in memory ended.
