@@ -42,14 +42,20 @@ DIRWEAVE_HOT bool has_entry_columns(const char* p, std::index_sequence<I...>) {
           ...);
 }
 
-DIRWEAVE_HOT bool entry_line_test(const char* line, std::size_t size) {
-  constexpr std::size_t kHead = Tokenizer::kLineHead;
-  return size >= kHead &&
-         has_entry_columns(
-             line, std::make_index_sequence<sizeof kEntryColumns /
-                                            sizeof kEntryColumns[0]>{}) &&
-         classify::first_in(line, line + kHead, Tokenizer::kLineEnd) ==
-             line + kHead;
+// The one entry test, of the line at `line` whose bytes run to `end` (or
+// further): true if each of kEntryColumns holds one of its bytes, and no
+// line feed stands among its first kLineHead bytes, and then `feed` is set
+// to its first line feed (or end).  REQUIRES: Tokenizer::kPadding readable
+// bytes after end.
+DIRWEAVE_HOT bool entry_line_at(const char* line, const char* end,
+                                const char*& feed) {
+  if (!has_entry_columns(
+          line, std::make_index_sequence<sizeof kEntryColumns /
+                                         sizeof kEntryColumns[0]>{})) {
+    return false;
+  }
+  feed = classify::first_in(line, end, Tokenizer::kLineEnd);
+  return feed - line >= std::ptrdiff_t{Tokenizer::kLineHead};
 }
 
 // Held trimmed bytes are written at most this many at a time, a number
@@ -59,7 +65,8 @@ constexpr std::size_t kHeldStep = std::size_t{1} << 30;
 }  // namespace
 
 bool is_entry_line(const char* line, std::size_t size) {
-  return entry_line_test(line, size);
+  const char* feed = nullptr;
+  return entry_line_at(line, line + size, feed);
 }
 
 void Tokenizer::convert(const char* data, std::size_t size) {
@@ -81,8 +88,7 @@ DIRWEAVE_HOT const char* Tokenizer::begin_line(const char* p,
   const std::ptrdiff_t here = end - p;
   if (here >= std::ptrdiff_t{kLineHead} ||
       classify::first_in(p, end, kLineEnd) != end) {
-    decide(p, static_cast<std::size_t>(here));
-    return p;
+    return decide(p, end);
   }
   // Too few of its bytes to decide: they are held until more come.
   classify::copy(head_, p, static_cast<std::size_t>(here));
@@ -103,25 +109,28 @@ const char* Tokenizer::more_head(const char* p, const char* end) {
   }
   // The held bytes are the line's first, and hold no line feed: they are
   // taken as its kind says, and the line goes on at `feed`.
-  decide(head_, head_size_);
-  line(head_, head_ + head_size_);
+  decide(head_, head_ + head_size_);
   return feed;
 }
 
-DIRWEAVE_HOT void Tokenizer::decide(const char* head, std::size_t size) {
-  if (entry_line_test(head, size)) {
+DIRWEAVE_HOT const char* Tokenizer::decide(const char* p, const char* end) {
+  const char* feed = nullptr;
+  if (entry_line_at(p, end, feed)) {
     if (entry_pending_) {
       layout_.end_entry();
     }
     entry_pending_ = true;
     layout_.begin_entry();
     line_ = Line::kEntry;
-  } else if (entry_pending_) {
+    return entry_line(p, feed, end);
+  }
+  if (entry_pending_) {
     line_ = Line::kContinuation;
     at_ = At::kPrefix;
-  } else {
-    line_ = Line::kCopy;
+    return continuation(p, end);
   }
+  line_ = Line::kCopy;
+  return copy_line(p, end);
 }
 
 DIRWEAVE_HOT const char* Tokenizer::line(const char* p, const char* end) {
@@ -129,7 +138,7 @@ DIRWEAVE_HOT const char* Tokenizer::line(const char* p, const char* end) {
     return continuation(p, end);
   }
   if (line_ == Line::kEntry) {
-    return entry_line(p, end);
+    return entry_line(p, classify::first_in(p, end, kLineEnd), end);
   }
   return copy_line(p, end);
 }
@@ -146,10 +155,10 @@ const char* Tokenizer::copy_line(const char* p, const char* end) {
 }
 
 DIRWEAVE_HOT const char* Tokenizer::entry_line(const char* p,
+                                               const char* feed,
                                                const char* end) {
   // The line without the bytes trimmed from its end; those at the end of
   // what is here may be the line's last, and are held.
-  const char* const feed = classify::first_in(p, end, kLineEnd);
   const char* const kept = classify::last_not_in(p, feed, kTrimmed);
   if (kept != nullptr) {
     while (held_trimmed_ > 0) {
@@ -283,8 +292,7 @@ void Tokenizer::finish() {
   // entry line); a copied line keeps its missing line feed; the others end
   // as usual, and the bytes held at the end of an entry line go.
   if (line_ == Line::kHead) {
-    decide(head_, head_size_);
-    line(head_, head_ + head_size_);
+    decide(head_, head_ + head_size_);
   }
   if (line_ == Line::kEntry) {
     layout_.end_entry_line();

@@ -62,8 +62,10 @@ class Tokenizer {
   static constexpr std::size_t kLineHead =
       kEntryColumns[sizeof kEntryColumns / sizeof kEntryColumns[0] - 1]
           .column;
-  // Bytes after a piece that may be read.
-  static constexpr std::size_t kPadding = classify::kOverread;
+  // Bytes after a piece that may be read: the classifiers' overread, and
+  // a line head's, whose columns are looked at before its length.
+  static constexpr std::size_t kPadding =
+      classify::kOverread > kLineHead ? classify::kOverread : kLineHead;
 
   explicit Tokenizer(Layout& layout) : layout_(layout) {}
 
@@ -126,16 +128,19 @@ class Tokenizer {
   const char* begin_line(const char* p, const char* end);
   // More of a line whose first bytes are held.
   const char* more_head(const char* p, const char* end);
-  // Sets the kind of the line whose first `size` bytes (or all, if fewer)
-  // are at `head`: the one place where a line's kind is decided.
-  void decide(const char* head, std::size_t size);
+  // Decides the kind of the line that starts at p (the one place where a
+  // line's kind is decided), and takes its bytes in [p, end) as line()
+  // does.  REQUIRES: [p, end) holds its first kLineHead bytes, or a line
+  // feed.
+  const char* decide(const char* p, const char* end);
 
   // Take the current line's bytes in [p, end), as its kind says, and
   // return where they stopped: at end, or after the line's line feed (the
-  // line then ends).
+  // line then ends).  (entry_line() is told where its line feed is, or
+  // end.)
   const char* line(const char* p, const char* end);
   const char* copy_line(const char* p, const char* end);
-  const char* entry_line(const char* p, const char* end);
+  const char* entry_line(const char* p, const char* feed, const char* end);
   const char* continuation(const char* p, const char* end);
   // The parts of continuation(), each from where at_ says.
   const char* whole_line(const char* p, const char* end);
