@@ -105,7 +105,7 @@ class Layout {
   // finds them: Gaps::first(p, end) and Gaps::last(p, end), the first gap
   // in [p, end) or end, the last or null); the empty run is the empty
   // word.  Each word is placed as place_word() says; this is the same in
-  // fewer steps, a run that fits at a time.
+  // fewer steps, as many words as fit at a time.
   template <typename Gaps>
   DIRWEAVE_HOT void words(const char* p, const char* end, const Gaps& gaps);
 
@@ -200,13 +200,9 @@ class Layout {
 template <typename Gaps>
 DIRWEAVE_HOT void Layout::words(const char* p, const char* end,
                                 const Gaps& gaps) {
-  for (;;) {
-    if (fits(static_cast<std::size_t>(end - p))) {
-      write(p, static_cast<std::size_t>(end - p));
-      return;
-    }
+  while (!fits(static_cast<std::size_t>(end - p))) {
     // The words before the last gap that they end in time for stay on the
-    // line, with it; the word after it does not fit.
+    // line, with it; the word after it does not fit, and breaks the line.
     const std::ptrdiff_t reach = room() + 1;
     if (reach > 0) {
       const char* const gap = gaps.last(p, p + reach);
@@ -215,14 +211,19 @@ DIRWEAVE_HOT void Layout::words(const char* p, const char* end,
         p = gap + 1;
       }
     }
+    break_line();
+    if (fits(static_cast<std::size_t>(end - p))) {
+      break;  // the rest fits on the fresh line
+    }
     const char* const word_end = gaps.first(p, end);
-    place_word(p, static_cast<std::size_t>(word_end - p));
+    rest_of_word(p, static_cast<std::size_t>(word_end - p));
     if (word_end == end) {
       return;
     }
     write(word_end, 1);  // its gap
     p = word_end + 1;
   }
+  write(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace dirweave

@@ -35,11 +35,13 @@ DIRWEAVE_HOT bool holds(EntryColumn::Holds what, char c) {
   return false;
 }
 
-// True if each of kEntryColumns holds one of its bytes in the line at p.
+// True if each of kEntryColumns holds one of its bytes in the line at p:
+// all of them tested, and one branch on the outcome.
 template <std::size_t... I>
 DIRWEAVE_HOT bool has_entry_columns(const char* p, std::index_sequence<I...>) {
-  return (holds(kEntryColumns[I].holds, p[kEntryColumns[I].column - 1]) &&
-          ...);
+  return (static_cast<unsigned>(
+              holds(kEntryColumns[I].holds, p[kEntryColumns[I].column - 1])) &
+          ...) != 0;
 }
 
 // The one entry test, of the line at `line` whose bytes run to `end` (or
@@ -191,9 +193,11 @@ DIRWEAVE_HOT const char* Tokenizer::continuation(const char* p,
     if (kLineEnd.contains(*p)) {
       return end_continuation(p);
     }
+    // Most lines are one run of words up to their line feed.
     at_ = At::kWords;
+    p = run(p, end);
   }
-  while (p != end) {
+  while (p != end && line_ == Line::kContinuation) {
     if (at_ == At::kWords) {
       p = run(p, end);
     } else if (at_ == At::kAfterGap) {
@@ -202,9 +206,6 @@ DIRWEAVE_HOT const char* Tokenizer::continuation(const char* p,
       p = gap(p, end, false);
     } else {
       p = in_word(p, end);
-    }
-    if (line_ != Line::kContinuation) {
-      break;  // the line ended
     }
   }
   return p;
