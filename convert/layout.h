@@ -194,7 +194,7 @@ class Layout {
   // rest_of_word() says.
   std::size_t held_size_ = 0;
   bool placing_ = false;
-  char held_[kMostHeld + classify::kOverread];
+  char held_[kMostHeld + classify::kOverread] = {};
 };
 
 template <typename Gaps>

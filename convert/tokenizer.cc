@@ -38,7 +38,8 @@ DIRWEAVE_HOT bool holds(EntryColumn::Holds what, char c) {
 // True if each of kEntryColumns holds one of its bytes in the line at p:
 // all of them tested, and one branch on the outcome.
 template <std::size_t... I>
-DIRWEAVE_HOT bool has_entry_columns(const char* p, std::index_sequence<I...>) {
+DIRWEAVE_HOT bool has_entry_columns(const char* p,
+                                    std::index_sequence<I...> /*columns*/) {
   return (static_cast<unsigned>(
               holds(kEntryColumns[I].holds, p[kEntryColumns[I].column - 1])) &
           ...) != 0;

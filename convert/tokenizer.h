@@ -176,7 +176,7 @@ class Tokenizer {
   // The first bytes of the current line, while they are too few to decide
   // its kind (line_ == kHead), with the classifiers' overread after them.
   std::size_t head_size_ = 0;
-  char head_[kLineHead + kPadding];
+  char head_[kLineHead + kPadding] = {};
 };
 
 // True if the line whose first `size` bytes are at `line` (all of it, or
