@@ -76,28 +76,35 @@ void Tokenizer::convert(const char* data, std::size_t size) {
   const char* p = data;
   const char* const end = data + size;
   while (p != end) {
+    // An entry line's line feed (or end).
+    const char* feed = end;
     if (line_ == Line::kStart) {
-      p = begin_line(p, end);
+      if (!begin_line(p, end, feed)) {
+        return;  // its first bytes are held
+      }
     } else if (line_ == Line::kHead) {
       p = more_head(p, end);
-    } else {
-      p = line(p, end);
+      continue;
+    } else if (line_ == Line::kEntry) {
+      feed = classify::first_in(p, end, kLineEnd);
     }
+    p = line(p, feed, end);
   }
 }
 
-DIRWEAVE_HOT const char* Tokenizer::begin_line(const char* p,
-                                               const char* end) {
+DIRWEAVE_HOT bool Tokenizer::begin_line(const char* p, const char* end,
+                                        const char*& feed) {
   const std::ptrdiff_t here = end - p;
   if (here >= std::ptrdiff_t{kLineHead} ||
       classify::first_in(p, end, kLineEnd) != end) {
-    return decide(p, end);
+    decide(p, end, feed);
+    return true;
   }
   // Too few of its bytes to decide: they are held until more come.
   classify::copy(head_, p, static_cast<std::size_t>(here));
   head_size_ = static_cast<std::size_t>(here);
   line_ = Line::kHead;
-  return end;
+  return false;
 }
 
 const char* Tokenizer::more_head(const char* p, const char* end) {
@@ -110,14 +117,20 @@ const char* Tokenizer::more_head(const char* p, const char* end) {
   if (feed == end && head_size_ < kLineHead) {
     return end;  // still too few
   }
-  // The held bytes are the line's first, and hold no line feed: they are
-  // taken as its kind says, and the line goes on at `feed`.
-  decide(head_, head_ + head_size_);
-  return feed;
+  take_head();
+  return feed;  // the line goes on here
 }
 
-DIRWEAVE_HOT const char* Tokenizer::decide(const char* p, const char* end) {
+void Tokenizer::take_head() {
+  // The held bytes are the line's first, and hold no line feed: its kind
+  // is decided, and they are taken as the first piece of it.
   const char* feed = nullptr;
+  decide(head_, head_ + head_size_, feed);
+  convert(head_, head_size_);
+}
+
+DIRWEAVE_HOT void Tokenizer::decide(const char* p, const char* end,
+                                    const char*& feed) {
   if (entry_line_at(p, end, feed)) {
     if (entry_pending_) {
       layout_.end_entry();
@@ -125,23 +138,21 @@ DIRWEAVE_HOT const char* Tokenizer::decide(const char* p, const char* end) {
     entry_pending_ = true;
     layout_.begin_entry();
     line_ = Line::kEntry;
-    return entry_line(p, feed, end);
-  }
-  if (entry_pending_) {
+  } else if (entry_pending_) {
     line_ = Line::kContinuation;
     at_ = At::kPrefix;
-    return continuation(p, end);
+  } else {
+    line_ = Line::kCopy;
   }
-  line_ = Line::kCopy;
-  return copy_line(p, end);
 }
 
-DIRWEAVE_HOT const char* Tokenizer::line(const char* p, const char* end) {
+DIRWEAVE_HOT const char* Tokenizer::line(const char* p, const char* feed,
+                                         const char* end) {
   if (line_ == Line::kContinuation) {
     return continuation(p, end);
   }
   if (line_ == Line::kEntry) {
-    return entry_line(p, classify::first_in(p, end, kLineEnd), end);
+    return entry_line(p, feed, end);
   }
   return copy_line(p, end);
 }
@@ -214,32 +225,27 @@ DIRWEAVE_HOT const char* Tokenizer::continuation(const char* p,
 
 DIRWEAVE_HOT const char* Tokenizer::run(const char* p, const char* end) {
   // A run of words with one byte between each two, up to the first gap of
-  // another kind, or the line's end.
+  // another kind, or the line's end: the words before it are whole.
   const char* const run_end = run_end_from(p, end);
+  const char* words_end = run_end;
   if (run_end == end) {
     // It reaches the end of the piece: its words up to its last gap are
     // whole, and its last word may go on.
-    const char* const last_gap = classify::last_in(p, end, kRunGaps);
-    if (last_gap != nullptr) {
-      layout_.words(p, last_gap, Gaps{});
-      return gap(last_gap, end, true);
+    words_end = classify::last_in(p, end, kRunGaps);
+    if (words_end == nullptr) {
+      layout_.word_part(p, static_cast<std::size_t>(end - p));
+      at_ = At::kInWord;
+      return end;
     }
-    layout_.word_part(p, static_cast<std::size_t>(end - p));
-    at_ = At::kInWord;
-    return end;
+  } else if (kLineEnd.contains(*run_end) &&
+             kSeparators.contains(run_end[-1])) {
+    --words_end;  // a separator before the line's end is a gap of its own
   }
-  if (kLineEnd.contains(*run_end)) {
-    // A separator before the line's end is a gap of its own.
-    if (kSeparators.contains(run_end[-1])) {
-      layout_.words(p, run_end - 1, Gaps{});
-      layout_.gap(run_end - 1, 1, true);
-    } else {
-      layout_.words(p, run_end, Gaps{});
-    }
+  layout_.words(p, words_end, Gaps{});
+  if (words_end == run_end && kLineEnd.contains(*run_end)) {
     return end_continuation(run_end);
   }
-  layout_.words(p, run_end, Gaps{});
-  return gap(run_end, end, true);
+  return gap(words_end, end, true);
 }
 
 const char* Tokenizer::after_gap(const char* p, const char* end) {
@@ -255,7 +261,7 @@ const char* Tokenizer::after_gap(const char* p, const char* end) {
   if (kSeparators.contains(*p)) {
     // A separator where a word would start: the empty word, then the gap
     // it begins.
-    layout_.words(p, p, Gaps{});
+    layout_.word_end(p, 0);
     return gap(p, end, true);
   }
   at_ = At::kWords;
@@ -294,7 +300,7 @@ void Tokenizer::finish() {
   // entry line); a copied line keeps its missing line feed; the others end
   // as usual, and the bytes held at the end of an entry line go.
   if (line_ == Line::kHead) {
-    decide(head_, head_ + head_size_);
+    take_head();
   }
   if (line_ == Line::kEntry) {
     layout_.end_entry_line();

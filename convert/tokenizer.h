@@ -123,22 +123,25 @@ class Tokenizer {
     kGap,       // in a gap, which more separators continue
   };
 
-  // At the start of a line: decides its kind from its first bytes at p,
-  // or holds them when they are too few.  Returns where it stopped.
-  const char* begin_line(const char* p, const char* end);
-  // More of a line whose first bytes are held.
+  // At the start of a line: decides its kind from its first bytes at p
+  // and returns true (setting `feed` as decide() does), or holds them and
+  // returns false when they are too few.
+  bool begin_line(const char* p, const char* end, const char*& feed);
+  // More of a line whose first bytes are held; returns where it stopped.
   const char* more_head(const char* p, const char* end);
-  // Decides the kind of the line that starts at p (the one place where a
-  // line's kind is decided), and takes its bytes in [p, end) as line()
-  // does.  REQUIRES: [p, end) holds its first kLineHead bytes, or a line
-  // feed.
-  const char* decide(const char* p, const char* end);
+  // Decides the kind of the line whose first bytes are held, and takes
+  // them.
+  void take_head();
+  // Decides the kind of the line that starts at p, whose bytes run to end
+  // (the one place where a line's kind is decided), and begins an entry at
+  // an entry line, setting `feed` to its line feed, or end.  REQUIRES:
+  // [p, end) holds its first kLineHead bytes, or a line feed.
+  void decide(const char* p, const char* end, const char*& feed);
 
   // Take the current line's bytes in [p, end), as its kind says, and
   // return where they stopped: at end, or after the line's line feed (the
-  // line then ends).  (entry_line() is told where its line feed is, or
-  // end.)
-  const char* line(const char* p, const char* end);
+  // line then ends).  `feed`: an entry line's line feed, or end.
+  const char* line(const char* p, const char* feed, const char* end);
   const char* copy_line(const char* p, const char* end);
   const char* entry_line(const char* p, const char* feed, const char* end);
   const char* continuation(const char* p, const char* end);
