@@ -197,33 +197,37 @@ DIRWEAVE_HOT const char* Tokenizer::entry_line(const char* p,
 
 DIRWEAVE_HOT const char* Tokenizer::continuation(const char* p,
                                                  const char* end) {
-  if (at_ == At::kPrefix) {
+  // (Where the line stands is kept in `at` while it is read, and in at_
+  // between pieces.)
+  At at = at_;
+  if (at == At::kPrefix) {
     p = classify::first_not_in(p, end, kPrefix);
     if (p == end) {
       return end;
     }
-    if (kLineEnd.contains(*p)) {
-      return end_continuation(p);
-    }
-    // Most lines are one run of words up to their line feed.
-    at_ = At::kWords;
-    p = run(p, end);
+    at = kLineEnd.contains(*p) ? At::kAfterGap : At::kWords;
   }
-  while (p != end && line_ == Line::kContinuation) {
-    if (at_ == At::kWords) {
-      p = run(p, end);
-    } else if (at_ == At::kAfterGap) {
-      p = after_gap(p, end);
-    } else if (at_ == At::kGap) {
-      p = gap(p, end, false);
+  while (p != end && at != At::kEnded) {
+    if (at == At::kWords) {
+      p = run(p, end, at);
+    } else if (at == At::kAfterGap) {
+      p = after_gap(p, end, at);
+    } else if (at == At::kGap) {
+      p = gap(p, end, false, at);
     } else {
-      p = in_word(p, end);
+      p = in_word(p, end, at);
     }
   }
+  if (at == At::kEnded) {
+    layout_.end_continuation_line();
+    line_ = Line::kStart;
+  }
+  at_ = at;
   return p;
 }
 
-DIRWEAVE_HOT const char* Tokenizer::run(const char* p, const char* end) {
+DIRWEAVE_HOT const char* Tokenizer::run(const char* p, const char* end,
+                                        At& at) {
   // A run of words with one byte between each two, up to the first gap of
   // another kind, or the line's end: the words before it are whole.
   const char* const run_end = run_end_from(p, end);
@@ -234,7 +238,7 @@ DIRWEAVE_HOT const char* Tokenizer::run(const char* p, const char* end) {
     words_end = classify::last_in(p, end, kRunGaps);
     if (words_end == nullptr) {
       layout_.word_part(p, static_cast<std::size_t>(end - p));
-      at_ = At::kInWord;
+      at = At::kInWord;
       return end;
     }
   } else if (kLineEnd.contains(*run_end) &&
@@ -243,12 +247,13 @@ DIRWEAVE_HOT const char* Tokenizer::run(const char* p, const char* end) {
   }
   layout_.words(p, words_end, Gaps{});
   if (words_end == run_end && kLineEnd.contains(*run_end)) {
-    return end_continuation(run_end);
+    at = At::kEnded;
+    return run_end + 1;
   }
-  return gap(words_end, end, true);
+  return gap(words_end, end, true, at);
 }
 
-const char* Tokenizer::after_gap(const char* p, const char* end) {
+const char* Tokenizer::after_gap(const char* p, const char* end, At& at) {
   if (kDropped.contains(*p)) {
     p = classify::first_not_in(p, end, kDropped);
     if (p == end) {
@@ -256,19 +261,20 @@ const char* Tokenizer::after_gap(const char* p, const char* end) {
     }
   }
   if (kLineEnd.contains(*p)) {
-    return end_continuation(p);
+    at = At::kEnded;
+    return p + 1;
   }
   if (kSeparators.contains(*p)) {
     // A separator where a word would start: the empty word, then the gap
     // it begins.
     layout_.word_end(p, 0);
-    return gap(p, end, true);
+    return gap(p, end, true, at);
   }
-  at_ = At::kWords;
+  at = At::kWords;
   return p;
 }
 
-const char* Tokenizer::in_word(const char* p, const char* end) {
+const char* Tokenizer::in_word(const char* p, const char* end, At& at) {
   const char* const word_end = classify::first_in(p, end, kWordEnd);
   if (word_end == end) {
     layout_.word_part(p, static_cast<std::size_t>(end - p));
@@ -276,23 +282,21 @@ const char* Tokenizer::in_word(const char* p, const char* end) {
   }
   layout_.word_end(p, static_cast<std::size_t>(word_end - p));
   if (kLineEnd.contains(*word_end)) {
-    return end_continuation(word_end);
+    at = At::kEnded;
+    return word_end + 1;
   }
-  return gap(word_end, end, true);
+  return gap(word_end, end, true, at);
 }
 
 DIRWEAVE_HOT const char* Tokenizer::gap(const char* p, const char* end,
-                                        bool first) {
+                                        bool first, At& at) {
   const char* const gap_end = classify::first_not_in(p, end, kSeparators);
   layout_.gap(p, static_cast<std::size_t>(gap_end - p), first);
-  at_ = gap_end == end ? At::kGap : At::kAfterGap;
+  // (A word's first byte, the common case, goes on to its run at once.)
+  at = gap_end == end                      ? At::kGap
+       : kAfterGapBytes.contains(*gap_end) ? At::kAfterGap
+                                           : At::kWords;
   return gap_end;
-}
-
-DIRWEAVE_HOT const char* Tokenizer::end_continuation(const char* p) {
-  layout_.end_continuation_line();
-  line_ = Line::kStart;
-  return p + 1;
 }
 
 void Tokenizer::finish() {

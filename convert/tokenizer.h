@@ -121,7 +121,10 @@ class Tokenizer {
     kWords,     // at a word's first byte
     kInWord,    // in a word, given to the layout in parts
     kGap,       // in a gap, which more separators continue
+    kEnded,     // after its line feed
   };
+  // The bytes after a gap that are not a word's first.
+  static constexpr classify::ByteSet kAfterGapBytes = kDropped | kLineEnd;
 
   // At the start of a line: decides its kind from its first bytes at p
   // and returns true (setting `feed` as decide() does), or holds them and
@@ -145,15 +148,13 @@ class Tokenizer {
   const char* copy_line(const char* p, const char* end);
   const char* entry_line(const char* p, const char* feed, const char* end);
   const char* continuation(const char* p, const char* end);
-  // The parts of continuation(), each from where at_ says.
-  const char* whole_line(const char* p, const char* end);
-  const char* after_gap(const char* p, const char* end);
-  const char* run(const char* p, const char* end);
-  const char* in_word(const char* p, const char* end);
+  // The parts of continuation(), each from where `at` says, which they
+  // move on.
+  const char* run(const char* p, const char* end, At& at);
+  const char* after_gap(const char* p, const char* end, At& at);
+  const char* in_word(const char* p, const char* end, At& at);
   // A gap whose first byte is at p (`first`), or that goes on at p.
-  const char* gap(const char* p, const char* end, bool first);
-  // The line feed at p ends the continuation line.
-  const char* end_continuation(const char* p);
+  const char* gap(const char* p, const char* end, bool first, At& at);
 
   // The end of the run of words at p: the first gap of a run followed by a
   // byte that ends a run, the first byte that ends it where it stands, or
