@@ -104,8 +104,9 @@ class Layout {
   // gap of one byte between each two, which is written as it is (`gaps`
   // finds them: Gaps::first(p, end) and Gaps::last(p, end), the first gap
   // in [p, end) or end, the last or null); the empty run is the empty
-  // word.  Each word is placed as place_word() says; this is the same in
-  // fewer steps, as many words as fit at a time.
+  // word.  A word that fits stays on the current line, and one that does
+  // not breaks it and goes on as rest_of_word() says; as many words as fit
+  // are written at a time.
   template <typename Gaps>
   DIRWEAVE_HOT void words(const char* p, const char* end, const Gaps& gaps);
 
@@ -129,17 +130,6 @@ class Layout {
   // on its line.  The one fit test.
   DIRWEAVE_ALWAYS_INLINE bool fits(std::size_t size) const {
     return static_cast<std::ptrdiff_t>(size) <= room();
-  }
-
-  // The whole word [p, p + size): on the current line if it fits, and
-  // otherwise on a fresh one.  The one routine that places a word.
-  DIRWEAVE_ALWAYS_INLINE void place_word(const char* p, std::size_t size) {
-    if (fits(size)) {
-      write(p, size);
-      return;
-    }
-    break_line();
-    rest_of_word(p, size);
   }
 
   // Bytes of a word that broke the line, in order, from the start of the

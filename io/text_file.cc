@@ -27,22 +27,19 @@ TextReader::TextReader(ByteSource& source, char* buf, std::size_t size,
       padding_(padding),
       usable_(size >= kMinBuffer && padding >= kMinPadding) {}
 
-bool TextReader::read(const char*& data, std::size_t& size, bool& last) {
+bool TextReader::read(const char*& data, std::size_t& size) {
   if (!usable_) {
     return false;
   }
+  // (A read error leaves nothing to give, and the end.)
   while (clean_ == start_) {
-    if (at_end_ || failed_) {
+    if (at_end_) {
       return false;
     }
     fill();
   }
-  if (failed_) {
-    return false;
-  }
   data = buf_ + start_;
   size = clean_ - start_;
-  last = at_end_;
   start_ = clean_;
   return true;
 }

@@ -146,18 +146,18 @@ ConvertResult convert_listing(TextReader& in, TextWriter& out,
   Tokenizer tokenizer(layout);
   const char* piece = nullptr;
   std::size_t size = 0;
-  bool last = false;
-  while (in.read(piece, size, last)) {
+  while (in.read(piece, size)) {
     tokenizer.convert(piece, size);
-    if (layout.broken()) {
-      return ConvertResult::kBroken;
-    }
     if (out.failed()) {
       return ConvertResult::kWriteError;
     }
   }
   // After a read error the rest of the listing is lost; what was written
-  // stays as it is, and the pending entry is not ended.
+  // stays as it is, and the pending entry is not ended.  (A bound of the
+  // layout broken on the way stays broken.)
+  if (layout.broken()) {
+    return ConvertResult::kBroken;
+  }
   if (in.failed()) {
     return ConvertResult::kReadError;
   }

@@ -48,7 +48,9 @@ std::vector<Way> ways_for(const std::string& data) {
 }
 
 // Reads all of `data` the given way and returns the text, the pieces
-// joined; checks that no piece is empty and none follows the last.
+// joined; checks that no piece is empty, and that each read asks the
+// source for the whole buffer (so that a read of nothing is the end of the
+// data, never a full buffer).
 std::string read_all(const std::string& data, const Way& way) {
   MemorySource source(data, way.block, MemorySource::kNever, way.first);
   MemoryBuffers buffers(way.buffer);
@@ -57,16 +59,15 @@ std::string read_all(const std::string& data, const Way& way) {
   std::string text;
   const char* piece = nullptr;
   std::size_t size = 0;
-  bool last = false;
-  bool ended = false;
-  while (reader.read(piece, size, last)) {
-    EXPECT_FALSE(ended) << "a piece after the last, " << describe(way);
+  while (reader.read(piece, size)) {
     EXPECT_GT(size, 0u);
     text.append(piece, size);
-    ended = last;
+  }
+  for (const std::size_t asked : source.asked()) {
+    EXPECT_EQ(asked, buffers.read_size()) << describe(way);
   }
   EXPECT_FALSE(reader.failed());
-  EXPECT_FALSE(reader.read(piece, size, last)) << "the end must stay the end";
+  EXPECT_FALSE(reader.read(piece, size)) << "the end must stay the end";
   return text;
 }
 
@@ -162,15 +163,37 @@ TEST(TextReaderTest, ReadErrorIsNotEndOfData) {
     std::string text;
     const char* piece = nullptr;
     std::size_t size = 0;
-    bool last = false;
-    while (reader.read(piece, size, last)) {
+    while (reader.read(piece, size)) {
       text.append(piece, size);
     }
     EXPECT_TRUE(reader.failed()) << "failure after " << fail_after;
-    EXPECT_FALSE(reader.read(piece, size, last));
+    EXPECT_FALSE(reader.read(piece, size));
     const std::string full = "AB\nCD\nFILE.ZIP          512  03-14-92\n";
     EXPECT_EQ(full.compare(0, text.size(), text), 0)
         << "what came before a failure is the start of the text";
+  }
+}
+
+// A reader given a buffer or a padding smaller than it works with reads
+// nothing, and says so.
+TEST(TextReaderTest, TooSmallABufferOrPaddingReadsNothing) {
+  struct Case {
+    std::size_t size;
+    std::size_t padding;
+    bool usable;
+  };
+  const std::size_t min = TextReader::kMinBuffer;
+  const std::size_t pad = TextReader::kMinPadding;
+  for (const Case& c : {Case{min, pad, true}, Case{min - 1, pad, false},
+                        Case{min, pad - 1, false}}) {
+    MemorySource source("AB\r\nCD\r\n");
+    MemoryBuffers buffers;
+    TextReader reader(source, buffers.read_data(), c.size, c.padding);
+    const char* piece = nullptr;
+    std::size_t size = 0;
+    EXPECT_EQ(reader.usable(), c.usable) << c.size << " " << c.padding;
+    EXPECT_EQ(reader.read(piece, size), c.usable) << c.size << " " << c.padding;
+    EXPECT_EQ(source.asked().empty(), !c.usable);
   }
 }
 
@@ -188,8 +211,7 @@ TEST(TextReaderTest, WritesNothingPastItsPadding) {
     TextReader reader(source, buf.data(), size, padding);
     const char* piece = nullptr;
     std::size_t got = 0;
-    bool last = false;
-    while (reader.read(piece, got, last)) {
+    while (reader.read(piece, got)) {
       EXPECT_EQ(buf.back(), '#');
     }
     EXPECT_EQ(buf.back(), '#');
