@@ -72,6 +72,10 @@ bool is_entry_line(const char* line, std::size_t size) {
   return entry_line_at(line, line + size, feed);
 }
 
+// (convert() takes a line's held first bytes through take_head(), which
+// calls it once more, on them alone: they hold no line feed, so no line
+// starts there and it goes no deeper.)
+// NOLINTNEXTLINE(misc-no-recursion)
 void Tokenizer::convert(const char* data, std::size_t size) {
   const char* p = data;
   const char* const end = data + size;
@@ -107,6 +111,7 @@ DIRWEAVE_HOT bool Tokenizer::begin_line(const char* p, const char* end,
   return false;
 }
 
+// NOLINTNEXTLINE(misc-no-recursion)
 const char* Tokenizer::more_head(const char* p, const char* end) {
   const std::size_t wanted = kLineHead - head_size_;
   const char* const stop =
@@ -121,6 +126,7 @@ const char* Tokenizer::more_head(const char* p, const char* end) {
   return feed;  // the line goes on here
 }
 
+// NOLINTNEXTLINE(misc-no-recursion)
 void Tokenizer::take_head() {
   // The held bytes are the line's first, and hold no line feed: its kind
   // is decided, and they are taken as the first piece of it.

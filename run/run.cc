@@ -153,15 +153,12 @@ ConvertResult convert_listing(TextReader& in, TextWriter& out,
     }
   }
   // After a read error the rest of the listing is lost; what was written
-  // stays as it is, and the pending entry is not ended.  (A bound of the
-  // layout broken on the way stays broken.)
-  if (layout.broken()) {
-    return ConvertResult::kBroken;
-  }
+  // stays as it is, and the pending entry is not ended.
   if (in.failed()) {
     return ConvertResult::kReadError;
   }
   tokenizer.finish();
+  // (A bound of the layout broken on the way stays broken.)
   if (layout.broken()) {
     return ConvertResult::kBroken;
   }
