@@ -1,6 +1,6 @@
 #include "convert/tokenizer.h"
 
-#include <cassert>
+#include <utility>
 
 namespace dirweave {
 
@@ -23,99 +23,144 @@ struct NameStarts {
 };
 constexpr NameStarts kNameStarts;
 
-bool is_name_start(char c) {
-  return kNameStarts.starts[static_cast<unsigned char>(c)];
+DIRWEAVE_HOT bool holds(EntryColumn::Holds what, char c) {
+  switch (what) {
+    case EntryColumn::Holds::kNameStart:
+      return kNameStarts.starts[static_cast<unsigned char>(c)];
+    case EntryColumn::Holds::kDigit:
+      return c >= '0' && c <= '9';
+    case EntryColumn::Holds::kDash:
+      return c == '-';
+  }
+  return false;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// True if each of kEntryColumns holds one of its bytes in the line at p:
+// all of them tested, and one branch on the outcome.
+template <std::size_t... I>
+DIRWEAVE_HOT bool has_entry_columns(const char* p,
+                                    std::index_sequence<I...> /*columns*/) {
+  return (static_cast<unsigned>(
+              holds(kEntryColumns[I].holds, p[kEntryColumns[I].column - 1])) &
+          ...) != 0;
+}
 
-// Held spaces are written at most this many at a time, a number that
-// fits a std::size_t on every build.
+// The one entry test, of the line at `line` whose bytes run to `end` (or
+// further): true if each of kEntryColumns holds one of its bytes, and no
+// line feed stands among its first kLineHead bytes, and then `feed` is set
+// to its first line feed (or end).  REQUIRES: Tokenizer::kPadding readable
+// bytes after end.
+DIRWEAVE_HOT bool entry_line_at(const char* line, const char* end,
+                                const char*& feed) {
+  if (!has_entry_columns(
+          line, std::make_index_sequence<sizeof kEntryColumns /
+                                         sizeof kEntryColumns[0]>{})) {
+    return false;
+  }
+  feed = classify::first_in(line, end, Tokenizer::kLineEnd);
+  return feed - line >= std::ptrdiff_t{Tokenizer::kLineHead};
+}
+
+// Held trimmed bytes are written at most this many at a time, a number
+// that fits a std::size_t on every build.
 constexpr std::size_t kHeldStep = std::size_t{1} << 30;
-
-// The columns of a file entry's first line, in its first kLineHead bytes:
-// the file name starts in column 1, the size ends in column 21 and the
-// date's dashes stand in columns 26 and 29.  REQUIRES: kLineHead bytes of
-// the line at p may be read.
-DIRWEAVE_HOT bool has_entry_columns(const char* p) {
-  return is_name_start(p[0]) && is_digit(p[20]) && p[25] == '-' &&
-         p[28] == '-';
-}
 
 }  // namespace
 
 bool is_entry_line(const char* line, std::size_t size) {
-  // All of them in one line.
-  return size >= Tokenizer::kLineHead && has_entry_columns(line) &&
-         classify::first_in(line, line + size, Tokenizer::kLineEnd) -
-                 line >=
-             std::ptrdiff_t{Tokenizer::kLineHead};
+  const char* feed = nullptr;
+  return entry_line_at(line, line + size, feed);
 }
 
-std::size_t Tokenizer::convert(const char* data, std::size_t size,
-                               bool last) {
+// (convert() takes a line's held first bytes through take_head(), which
+// calls it once more, on them alone: they hold no line feed, so no line
+// starts there and it goes no deeper.)
+// NOLINTNEXTLINE(misc-no-recursion)
+void Tokenizer::convert(const char* data, std::size_t size) {
   const char* p = data;
   const char* const end = data + size;
   while (p != end) {
-    // An entry line's line feed, which the entry test finds.
-    const char* feed = nullptr;
+    // An entry line's line feed (or end).
+    const char* feed = end;
     if (line_ == Line::kStart) {
-      feed = begin_line(p, end, last);
-      if (feed == nullptr) {
-        break;  // the line's first bytes come again
+      if (!begin_line(p, end, feed)) {
+        return;  // its first bytes are held
       }
-    }
-    if (line_ == Line::kContinuation) {
-      p = continuation(p, end, last);
-      if (line_ != Line::kStart && p != end) {
-        // A word that may still fit comes again.
-        assert(!last);
-        break;
-      }
+    } else if (line_ == Line::kHead) {
+      p = more_head(p, end);
+      continue;
     } else if (line_ == Line::kEntry) {
-      // In the line's first piece, its head's last byte, a '-', is the
-      // last that the trim may reach.
-      p = feed != nullptr
-              ? entry_line(p, p + kLineHead - 1, feed, end)
-              : entry_line(p, p, classify::first_in(p, end, kLineEnd), end);
-    } else {
-      assert(line_ == Line::kCopy);
-      p = copy_line(p, end);
+      feed = classify::first_in(p, end, kLineEnd);
     }
+    p = line(p, feed, end);
   }
-  return static_cast<std::size_t>(p - data);
 }
 
-DIRWEAVE_HOT const char* Tokenizer::begin_line(const char* p,
-                                               const char* end, bool last) {
-  // (One test for the two conditions: the entry line's first byte, and
-  // its head here.)
-  const bool name = is_name_start(*p);
-  if (name & (end - p >= std::ptrdiff_t{kLineHead})) {
-    if (has_entry_columns(p)) {
-      // All of them in one line.
-      const char* const feed = classify::first_in(p, end, kLineEnd);
-      if (feed - p >= std::ptrdiff_t{kLineHead}) {
-        if (entry_pending_) {
-          layout_.end_entry();
-        }
-        entry_pending_ = true;
-        layout_.begin_entry();
-        line_ = Line::kEntry;
-        return feed;
-      }
-    }
-  } else if (name && !last && classify::first_in(p, end, kLineEnd) == end) {
-    // Too short to be an entry line, if it ends here: more of it may follow.
-    return nullptr;
+DIRWEAVE_HOT bool Tokenizer::begin_line(const char* p, const char* end,
+                                        const char*& feed) {
+  const std::ptrdiff_t here = end - p;
+  if (here >= std::ptrdiff_t{kLineHead} ||
+      classify::first_in(p, end, kLineEnd) != end) {
+    decide(p, end, feed);
+    return true;
   }
-  if (entry_pending_) {
+  // Too few of its bytes to decide: they are held until more come.
+  classify::copy(head_, p, static_cast<std::size_t>(here));
+  head_size_ = static_cast<std::size_t>(here);
+  line_ = Line::kHead;
+  return false;
+}
+
+// NOLINTNEXTLINE(misc-no-recursion)
+const char* Tokenizer::more_head(const char* p, const char* end) {
+  const std::size_t wanted = kLineHead - head_size_;
+  const char* const stop =
+      static_cast<std::size_t>(end - p) > wanted ? p + wanted : end;
+  const char* const feed = classify::first_in(p, stop, kLineEnd);
+  classify::copy(head_ + head_size_, p, static_cast<std::size_t>(feed - p));
+  head_size_ += static_cast<std::size_t>(feed - p);
+  if (feed == end && head_size_ < kLineHead) {
+    return end;  // still too few
+  }
+  take_head();
+  return feed;  // the line goes on here
+}
+
+// NOLINTNEXTLINE(misc-no-recursion)
+void Tokenizer::take_head() {
+  // The held bytes are the line's first, and hold no line feed: its kind
+  // is decided, and they are taken as the first piece of it.
+  const char* feed = nullptr;
+  decide(head_, head_ + head_size_, feed);
+  convert(head_, head_size_);
+}
+
+DIRWEAVE_HOT void Tokenizer::decide(const char* p, const char* end,
+                                    const char*& feed) {
+  if (entry_line_at(p, end, feed)) {
+    if (entry_pending_) {
+      layout_.end_entry();
+    }
+    entry_pending_ = true;
+    layout_.begin_entry();
+    line_ = Line::kEntry;
+  } else if (entry_pending_) {
     line_ = Line::kContinuation;
     at_ = At::kPrefix;
   } else {
     line_ = Line::kCopy;
   }
-  return p;
+}
+
+DIRWEAVE_HOT const char* Tokenizer::line(const char* p, const char* feed,
+                                         const char* end) {
+  if (line_ == Line::kContinuation) {
+    return continuation(p, end);
+  }
+  if (line_ == Line::kEntry) {
+    return entry_line(p, feed, end);
+  }
+  return copy_line(p, end);
 }
 
 const char* Tokenizer::copy_line(const char* p, const char* end) {
@@ -130,178 +175,152 @@ const char* Tokenizer::copy_line(const char* p, const char* end) {
 }
 
 DIRWEAVE_HOT const char* Tokenizer::entry_line(const char* p,
-                                               const char* from,
                                                const char* feed,
                                                const char* end) {
   // The line without the bytes trimmed from its end; those at the end of
   // what is here may be the line's last, and are held.
-  const char* const kept = classify::last_not_in(from, feed, kTrimmed);
-  const char* text_end = p;
+  const char* const kept = classify::last_not_in(p, feed, kTrimmed);
   if (kept != nullptr) {
-    while (held_spaces_ > 0) {
+    while (held_trimmed_ > 0) {
       const std::size_t step =
-          held_spaces_ < kHeldStep ? static_cast<std::size_t>(held_spaces_)
-                                   : kHeldStep;
-      layout_.spaces(step);
-      held_spaces_ -= step;
+          held_trimmed_ < kHeldStep ? static_cast<std::size_t>(held_trimmed_)
+                                    : kHeldStep;
+      layout_.repeat(kTrimmed[0], step);
+      held_trimmed_ -= step;
     }
-    text_end = kept + 1;
-    layout_.text(p, static_cast<std::size_t>(text_end - p));
+    layout_.text(p, static_cast<std::size_t>(kept + 1 - p));
+    p = kept + 1;
   }
   if (feed == end) {
-    held_spaces_ += static_cast<SpaceCount>(end - text_end);
+    held_trimmed_ += static_cast<HeldCount>(end - p);
     return end;
   }
-  held_spaces_ = 0;
+  held_trimmed_ = 0;
   layout_.end_entry_line();
   line_ = Line::kStart;
   return feed + 1;
 }
 
 DIRWEAVE_HOT const char* Tokenizer::continuation(const char* p,
-                                                 const char* end,
-                                                 bool last) {
-  // What comes next at p.  (No byte class skipped below holds the line
-  // end: each search stops at it.)
-  enum class Next {
-    kAfterGap,  // after a gap or the prefix: dropped bytes may follow
-    kWords,     // a word's first byte
-    kLongWord,  // more of a word too long for its line
-    kGap,       // a gap's first byte, or the line feed
-  };
-  Next next = Next::kAfterGap;
-  bool gap_begins = true;
-  // The end of the run of words at p, when it is known.
-  const char* run_end = nullptr;
-  if (at_ == At::kPrefix) {
+                                                 const char* end) {
+  // (Where the line stands is kept in `at` while it is read, and in at_
+  // between pieces.)
+  At at = at_;
+  if (at == At::kPrefix) {
     p = classify::first_not_in(p, end, kPrefix);
     if (p == end) {
       return end;
     }
-    // The common line, whole in the piece: its prefix, then one run of
-    // words up to its line feed, or to a separator before it.  (The same
-    // events as below, in fewer steps.)
-    if (!kLineEnd.contains(*p)) {
-      run_end = run_end_from(p, end);
-      if (run_end != end && kLineEnd.contains(*run_end)) {
-        const char* const feed = run_end;
-        if (kSeparators.contains(feed[-1])) {
-          layout_.words(p, feed - 1, Gaps{});
-          layout_.gap(feed - 1, 1, true);
-        } else {
-          layout_.words(p, feed, Gaps{});
-        }
-        layout_.end_continuation_line();
-        line_ = Line::kStart;
-        return feed + 1;
-      }
-      next = Next::kWords;
-    }
-  } else if (at_ == At::kGap) {
-    next = Next::kGap;
-    gap_begins = false;
-  } else if (at_ == At::kLongWord) {
-    next = Next::kLongWord;
+    at = kLineEnd.contains(*p) ? At::kAfterGap : At::kWords;
   }
-  for (;;) {
-    if (next == Next::kAfterGap) {
-      // (A byte at the end of the piece may be read: the padding.)
-      if (kDropped.contains(*p)) {
-        p = classify::first_not_in(p, end, kDropped);
-      }
-      if (p == end) {
-        at_ = At::kDropping;
-        return end;
-      }
-      if (kLineEnd.contains(*p)) {
-        layout_.end_continuation_line();
-        line_ = Line::kStart;
-        return p + 1;
-      }
-      if (kSeparators.contains(*p)) {
-        // A separator where a word would start: the empty word, then the
-        // gap it begins.
-        layout_.words(p, p, Gaps{});
-        next = Next::kGap;
-      } else {
-        next = Next::kWords;
-      }
+  while (p != end && at != At::kEnded) {
+    if (at == At::kWords) {
+      p = run(p, end, at);
+    } else if (at == At::kAfterGap) {
+      p = after_gap(p, end, at);
+    } else if (at == At::kGap) {
+      p = gap(p, end, false, at);
+    } else {
+      p = in_word(p, end, at);
     }
-    if (next == Next::kWords) {
-      // A run of words with one byte between each two, up to the first gap
-      // of another kind, or the line's end.
-      if (run_end == nullptr) {
-        run_end = run_end_from(p, end);
-      }
-      if (run_end == end && !last) {
-        return run_to_piece_end(p, end);
-      }
-      // A separator before the line's end is a gap of its own.
-      if ((run_end == end || kLineEnd.contains(*run_end)) &&
-          kSeparators.contains(run_end[-1])) {
-        --run_end;
-      }
-      layout_.words(p, run_end, Gaps{});
-      p = run_end;
-      run_end = nullptr;
-    } else if (next == Next::kLongWord) {
-      const char* const word_end =
-          classify::first_in(p, end, kSeparators | kLineEnd);
-      layout_.word_rest(p, static_cast<std::size_t>(word_end - p));
-      p = word_end;
-      if (p == end) {
-        return end;
-      }
-    }
-    // At a gap, or at the line feed (or, at the start of a piece, after a
-    // gap that ended with the piece before).
-    if (p != end && !kLineEnd.contains(*p)) {
-      const char* gap_end = kSeparators.contains(*p) ? p + 1 : p;
-      if (kSeparators.contains(*gap_end)) {
-        gap_end = classify::first_not_in(gap_end, end, kSeparators);
-      }
-      layout_.gap(p, static_cast<std::size_t>(gap_end - p), gap_begins);
-      p = gap_end;
-      if (p == end) {
-        at_ = At::kGap;  // the gap may go on in the next piece
-        return end;
-      }
-    }
-    next = Next::kAfterGap;
-    gap_begins = true;
   }
+  if (at == At::kEnded) {
+    layout_.end_continuation_line();
+    line_ = Line::kStart;
+  }
+  at_ = at;
+  return p;
 }
 
-const char* Tokenizer::run_to_piece_end(const char* p, const char* end) {
-  const char* word = p;
-  at_ = At::kDropping;
-  const char* const gap = classify::last_in(p, end, kRunGaps);
-  if (gap != nullptr) {
-    layout_.words(p, gap, Gaps{});
-    layout_.gap(gap, 1, true);
-    at_ = At::kGap;
-    word = gap + 1;
-    if (word == end) {
-      return end;  // the gap may go on
+DIRWEAVE_HOT const char* Tokenizer::run(const char* p, const char* end,
+                                        At& at) {
+  // A run of words with one byte between each two, up to the first gap of
+  // another kind, or the line's end: the words before it are whole.
+  const char* const run_end = run_end_from(p, end);
+  const char* words_end = run_end;
+  if (run_end == end) {
+    // It reaches the end of the piece: its words up to its last gap are
+    // whole, and its last word may go on.
+    words_end = classify::last_in(p, end, kRunGaps);
+    if (words_end == nullptr) {
+      layout_.word_part(p, static_cast<std::size_t>(end - p));
+      at = At::kInWord;
+      return end;
+    }
+  } else if (kLineEnd.contains(*run_end) &&
+             kSeparators.contains(run_end[-1])) {
+    --words_end;  // a separator before the line's end is a gap of its own
+  }
+  layout_.words(p, words_end, Gaps{});
+  if (words_end == run_end && kLineEnd.contains(*run_end)) {
+    at = At::kEnded;
+    return run_end + 1;
+  }
+  return gap(words_end, end, true, at);
+}
+
+const char* Tokenizer::after_gap(const char* p, const char* end, At& at) {
+  if (kDropped.contains(*p)) {
+    p = classify::first_not_in(p, end, kDropped);
+    if (p == end) {
+      return end;
     }
   }
-  if (end - word > layout_.room()) {
-    layout_.word_start(word, static_cast<std::size_t>(end - word));
-    at_ = At::kLongWord;
+  if (kLineEnd.contains(*p)) {
+    at = At::kEnded;
+    return p + 1;
+  }
+  if (kSeparators.contains(*p)) {
+    // A separator where a word would start: the empty word, then the gap
+    // it begins.
+    layout_.word_end(p, 0);
+    return gap(p, end, true, at);
+  }
+  at = At::kWords;
+  return p;
+}
+
+const char* Tokenizer::in_word(const char* p, const char* end, At& at) {
+  const char* const word_end = classify::first_in(p, end, kWordEnd);
+  if (word_end == end) {
+    layout_.word_part(p, static_cast<std::size_t>(end - p));
     return end;
   }
-  return word;
+  layout_.word_end(p, static_cast<std::size_t>(word_end - p));
+  if (kLineEnd.contains(*word_end)) {
+    at = At::kEnded;
+    return word_end + 1;
+  }
+  return gap(word_end, end, true, at);
+}
+
+DIRWEAVE_HOT const char* Tokenizer::gap(const char* p, const char* end,
+                                        bool first, At& at) {
+  const char* const gap_end = classify::first_not_in(p, end, kSeparators);
+  layout_.gap(p, static_cast<std::size_t>(gap_end - p), first);
+  // (A word's first byte, the common case, goes on to its run at once.)
+  at = gap_end == end                      ? At::kGap
+       : kAfterGapBytes.contains(*gap_end) ? At::kAfterGap
+                                           : At::kWords;
+  return gap_end;
 }
 
 void Tokenizer::finish() {
-  // A copied line keeps its missing line feed; the others end as usual,
-  // and the spaces held at the end of an entry line go.
+  // Held first bytes of a line are taken as its kind says (too few for an
+  // entry line); a copied line keeps its missing line feed; the others end
+  // as usual, and the bytes held at the end of an entry line go.
+  if (line_ == Line::kHead) {
+    take_head();
+  }
   if (line_ == Line::kEntry) {
     layout_.end_entry_line();
   } else if (line_ == Line::kContinuation) {
+    if (at_ == At::kInWord) {
+      layout_.word_end(head_, 0);
+    }
     layout_.end_continuation_line();
   }
-  held_spaces_ = 0;
+  held_trimmed_ = 0;
   line_ = Line::kStart;
   if (entry_pending_) {
     layout_.end_entry();

@@ -51,7 +51,7 @@ Outcome convert(std::string_view listing, int mark_pos, int text_pos,
   MemorySink sink(capacity, close_fails);
   // From the smallest buffer the reader takes to a few kilobytes.
   dirweave::MemoryBuffers buffers(
-      dirweave::smallest_read_buffer(mark_pos, text_pos) + block % 64 * 61,
+      dirweave::smallest_read_buffer() + block % 64 * 61,
       dirweave::TextWriter::kMinBuffer + block % 97);
   return dirweave::convert_in_memory(source, sink, buffers, mark_pos,
                                      text_pos);

@@ -9,9 +9,11 @@ namespace {
 constexpr char kCtrlZ = 26;
 
 // The bytes the reader drops wherever they stand, and the byte that ends
-// the text.
+// the text.  (The end of each block read is marked with the byte that ends
+// the text, for classify::remove(): so there is one.)
 constexpr classify::ByteSet kDropped{'\r'};
 constexpr classify::ByteSet kEnd{kCtrlZ};
+static_assert(kEnd.size() == 1, "the end of a block is marked with kEnd[0]");
 
 }  // namespace
 
@@ -19,63 +21,49 @@ constexpr classify::ByteSet kEnd{kCtrlZ};
 
 TextReader::TextReader(ByteSource& source, char* buf, std::size_t size,
                        std::size_t padding)
-    : source_(source), buf_(buf), size_(size) {
-  assert(size >= kMinBuffer && padding >= kMinPadding);
-  static_cast<void>(padding);  // (only checked)
-}
+    : source_(source),
+      buf_(buf),
+      size_(size),
+      padding_(padding),
+      usable_(size >= kMinBuffer && padding >= kMinPadding) {}
 
-bool TextReader::read(const char*& data, std::size_t& size, bool& last) {
-  for (;;) {
-    if (failed_) {
-      return false;
-    }
-    // Bytes kept come again only with more after them, or at the end.
-    if (clean_ > start_ && (!kept_ || at_end_)) {
-      data = buf_ + start_;
-      size = clean_ - start_;
-      last = at_end_;
-      start_ = clean_;
-      kept_ = false;
-      return true;
-    }
+bool TextReader::read(const char*& data, std::size_t& size) {
+  if (!usable_) {
+    return false;
+  }
+  // (A read error leaves nothing to give, and the end.)
+  while (clean_ == start_) {
     if (at_end_) {
       return false;
     }
     fill();
   }
-}
-
-void TextReader::keep(std::size_t count) {
-  assert(count < size_ && count <= start_ && !at_end_);
-  start_ -= count;
-  kept_ = count > 0;
+  data = buf_ + start_;
+  size = clean_ - start_;
+  start_ = clean_;
+  return true;
 }
 
 void TextReader::fill() {
-  // What is left was kept; it moves to the front.
-  const std::size_t kept = clean_ - start_;
-  classify::move_down(buf_, buf_ + start_, kept);
+  // Every byte in the buffer was given: the block fills all of it, so a
+  // read of 0 bytes is the end of the data, never a full buffer.
   start_ = 0;
-  clean_ = kept;
-  const std::ptrdiff_t got = source_.read(buf_ + kept, size_ - kept);
+  clean_ = 0;
+  const std::ptrdiff_t got = source_.read(buf_, size_);
   if (got <= 0) {
     failed_ = got < 0;
     at_end_ = true;
     return;
   }
   // Carriage returns go wherever they stand; a Ctrl-Z ends the text,
-  // whatever follows.
-  char* const block = buf_ + kept;
-  char* const block_end = block + got;
-  *block_end = kCtrlZ;  // in the padding: it ends the search there
+  // whatever follows.  The byte after the block, in the padding, is one
+  // that ends the text too: it ends the search there.
+  char* const block_end = buf_ + got;
+  *block_end = kEnd[0];
   char* clean_end = nullptr;
-  at_end_ = classify::remove(block, block_end, kDropped, kEnd, clean_end) !=
-            block_end;
+  at_end_ =
+      classify::remove(buf_, block_end, kDropped, kEnd, clean_end) != block_end;
   clean_ = static_cast<std::size_t>(clean_end - buf_);
-  // Bytes that came after those kept let them be given again.
-  if (clean_ > kept) {
-    kept_ = false;
-  }
 }
 
 // ---------------------------------------------------------------- writing

@@ -25,11 +25,9 @@ namespace dirweave {
 // A piece is a run of the text's bytes, without carriage returns, in the
 // reader's buffer.  Pieces follow one another in order and cut lines
 // anywhere: one piece may hold many lines, and one line may come in many
-// pieces.  The caller may leave the last bytes of a piece untaken (keep()):
-// they come again at the start of the next piece, followed by more of the
-// text, so that it can look at a run of bytes whole before it decides.
-// `padding` bytes after every piece may be read; they lie in the reader's
-// buffer and their values mean nothing.
+// pieces.  Each byte of the text is given once.  `padding` bytes after
+// every piece may be read; they lie in the reader's buffer and their
+// values mean nothing.
 class TextReader {
  public:
   // The smallest buffer the reader works with.
@@ -38,31 +36,30 @@ class TextReader {
   // read there, for the classifiers).
   static constexpr std::size_t kMinPadding = classify::kOverread + 1;
 
-  // REQUIRES: `buf` has `size` + `padding` bytes; size >= kMinBuffer;
-  // padding >= kMinPadding.
+  // `buf` has `size` + `padding` bytes.  With size < kMinBuffer or
+  // padding < kMinPadding the reader is not usable(): it reads nothing.
   TextReader(ByteSource& source, char* buf, std::size_t size,
              std::size_t padding);
 
   // Sets `data` and `size` to the next piece (size > 0), valid until the
-  // next call, and `last` to whether the text ends with it.  Returns false
-  // at the end of the text (the end of the data or its first Ctrl-Z) and
-  // after a read error; from then on it always returns false.  A read
-  // error drops the bytes read but not yet given, and those kept.
-  bool read(const char*& data, std::size_t& size, bool& last);
-
-  // The last `count` bytes of the piece just read are not taken: the next
-  // piece starts with them.  REQUIRES: count < the buffer's size; the piece
-  // was not the last.
-  void keep(std::size_t count);
+  // next call.  Returns false at the end of the text (the end of the data or its first
+  // Ctrl-Z), after a read error, and if the reader is not usable(); from
+  // then on it always returns false.  A read error drops the bytes read
+  // but not yet given.
+  bool read(const char*& data, std::size_t& size);
 
   // True once a read error has ended the data.
   bool failed() const { return failed_; }
+  // True if the buffer and padding it was given are ones it works with.
+  bool usable() const { return usable_; }
+  // The bytes after each piece that may be read.
+  std::size_t padding() const { return padding_; }
 
  private:
-  // Moves the bytes not yet given (those kept) to the front of the buffer,
-  // reads the next block of the source after them, ends the data at a
-  // Ctrl-Z there and removes the carriage returns.  Sets at_end_, and
-  // failed_ after a read error, when the source has nothing more.
+  // Reads the next block of the source into the whole buffer (every byte
+  // before it was given), ends the data at a Ctrl-Z there and removes the
+  // carriage returns.  Sets at_end_, and failed_ after a read error, when
+  // the source has nothing more.
   void fill();
 
   // The buffer holds bytes already given, then the clean bytes not yet
@@ -70,9 +67,10 @@ class TextReader {
   ByteSource& source_;
   char* const buf_;
   const std::size_t size_;
+  const std::size_t padding_;
+  const bool usable_;
   std::size_t start_ = 0;
   std::size_t clean_ = 0;
-  bool kept_ = false;    // [start_, clean_) was kept: more must follow it
   bool at_end_ = false;  // the source has nothing more to give
   bool failed_ = false;
 };

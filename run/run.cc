@@ -137,16 +137,17 @@ void print_usage() {
 
 ConvertResult convert_listing(TextReader& in, TextWriter& out,
                               const Settings& settings) {
+  // The bounds the conversion relies on, checked in every build.
+  if (!in.usable() || in.padding() < kReadPadding ||
+      !Layout::accepts(settings)) {
+    return ConvertResult::kBroken;
+  }
   Layout layout(settings, out);
   Tokenizer tokenizer(layout);
   const char* piece = nullptr;
   std::size_t size = 0;
-  bool last = false;
-  while (in.read(piece, size, last)) {
-    const std::size_t taken = tokenizer.convert(piece, size, last);
-    if (taken < size) {
-      in.keep(size - taken);
-    }
+  while (in.read(piece, size)) {
+    tokenizer.convert(piece, size);
     if (out.failed()) {
       return ConvertResult::kWriteError;
     }
@@ -157,6 +158,10 @@ ConvertResult convert_listing(TextReader& in, TextWriter& out,
     return ConvertResult::kReadError;
   }
   tokenizer.finish();
+  // (A bound of the layout broken on the way stays broken.)
+  if (layout.broken()) {
+    return ConvertResult::kBroken;
+  }
   return out.failed() ? ConvertResult::kWriteError : ConvertResult::kDone;
 }
 
@@ -219,6 +224,12 @@ int run(int argc, char** argv) {
   const bool written = writer.close();
 
   // A listing not read or written whole never takes the output's place.
+  if (result == ConvertResult::kBroken) {
+    out_file.discard();
+    report_file_error(program, "stopped on an internal fault converting the INPUT file",
+                      in_name);
+    return 1;
+  }
   if (result == ConvertResult::kReadError) {
     out_file.discard();
     report_file_error(program, "can't read the INPUT file", in_name);

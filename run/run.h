@@ -25,8 +25,10 @@ const char* check_settings(int mark_pos, int text_pos);
 // Prints the usage text on standard output.
 void print_usage();
 
-// How a conversion ended.
-enum class ConvertResult { kDone, kReadError, kWriteError };
+// How a conversion ended.  kBroken: a bound the conversion relies on did
+// not hold (a reader or settings it does not work with, or a fault of the
+// program); what was written is then not the conversion.
+enum class ConvertResult { kDone, kReadError, kWriteError, kBroken };
 
 // The padding a reader's buffer needs for the conversion.
 constexpr std::size_t kReadPadding =
@@ -37,9 +39,9 @@ constexpr std::size_t kReadPadding =
 // lines before the first entry line are copied unchanged, each entry is
 // re-wrapped into a long line.  Stops at the first read error (what was
 // written is then the start of the whole conversion) or once a write has
-// failed.  Does not close `out`.
-// REQUIRES: `settings` as Settings says; `in` has kReadPadding bytes of
-// padding and a buffer of more than Tokenizer::most_kept() bytes.
+// failed.  Does not close `out`.  Ends with kBroken, checked in every
+// build, unless `settings` are as Settings says and `in` is usable() with
+// kReadPadding bytes of padding, or if a bound of the layout breaks.
 ConvertResult convert_listing(TextReader& in, TextWriter& out,
                               const Settings& settings);
 

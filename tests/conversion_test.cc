@@ -87,7 +87,7 @@ void expect_conversion(const std::string& listing, int mark_pos, int text_pos,
     std::size_t buffer;
   };
   std::vector<Way> ways;
-  for (const std::size_t buffer : {smallest_read_buffer(mark_pos, text_pos),
+  for (const std::size_t buffer : {smallest_read_buffer(),
                                    std::size_t{4096}}) {
     for (const std::size_t block : {std::size_t{1}, std::size_t{3},
                                     std::size_t{16}, MemorySource::kNever}) {
@@ -165,6 +165,40 @@ TEST(EntryLineTest, RecognisesTheColumnsOfAFileEntry) {
     EXPECT_EQ(model::is_entry_line(kRules, lines.empty() ? "" : lines[0]),
               c.entry)
         << "the model: \"" << c.line << '"';
+  }
+}
+
+// Every byte in every entry column, each from the rules' one description
+// of the columns: a line is an entry line exactly when each column holds
+// one of its bytes.  (A line feed in a column makes the line end there.)
+TEST(EntryLineTest, EveryByteInEveryColumnAsTheRulesDescribeIt) {
+  // A line whose entry columns all hold one of their bytes.
+  std::string line(40, 'x');
+  for (const model::ColumnTest& column : kRules.entry_columns) {
+    line[column.column - 1] = column.bytes[0];
+  }
+  line += '\n';
+  for (const model::ColumnTest& column : kRules.entry_columns) {
+    for (int b = 0; b < 256; ++b) {
+      std::string changed = line;
+      changed[column.column - 1] = static_cast<char>(b);
+      const bool entry =
+          b != kRules.line_end &&
+          model::is_one_of(static_cast<char>(b), column.bytes);
+      std::vector<char> padded(changed.begin(), changed.end());
+      padded.resize(changed.size() + Tokenizer::kPadding);
+      EXPECT_EQ(is_entry_line(padded.data(), changed.size()), entry)
+          << "byte " << b << " in column " << column.column;
+      EXPECT_EQ(model::is_entry_line(
+                    kRules, model::split_lines(kRules, changed)[0]),
+                entry)
+          << "the model: byte " << b << " in column " << column.column;
+      // And the program, on the line followed by a continuation line.
+      const std::string listing = changed + kPrefix + "w\n";
+      const std::string converted = convert(listing, 32, 34);
+      EXPECT_EQ(converted, model::convert(kRules, listing, 32, 34))
+          << "byte " << b << " in column " << column.column;
+    }
   }
 }
 
@@ -564,6 +598,53 @@ TEST(ConvertListingTest, ShortWriteAtAnyOffsetIsReported) {
               room == full.size())
         << "room " << room;
   }
+}
+
+// A reader or settings that the conversion's bounds do not hold for end
+// it before anything is read or written, as kBroken, in every build.
+TEST(ConvertListingTest, BoundsThatDoNotHoldEndItAsBroken) {
+  const std::string listing = kEntry + "T\n" + kPrefix + "a b\n";
+  struct Case {
+    const char* name;
+    Settings settings;
+    std::size_t buffer;
+    std::size_t padding;
+  };
+  const std::size_t min = TextReader::kMinBuffer;
+  const Case cases[] = {
+      {"the mark in column 1", Settings{1, 34}, min, kReadPadding},
+      {"the mark on the text's column", Settings{34, 34}, min, kReadPadding},
+      {"the text past the last column", Settings{32, 34, 33}, min,
+       kReadPadding},
+      {"a last column past the most the layout holds",
+       Settings{32, 34, Settings::kMostLastColumn + 1}, min, kReadPadding},
+      {"a reader's buffer too small", Settings{32, 34}, min - 1, kReadPadding},
+      {"a reader's padding too small", Settings{32, 34}, min,
+       kReadPadding - 1},
+  };
+  for (const Case& c : cases) {
+    MemorySource source(listing);
+    MemorySink sink;
+    MemoryBuffers buffers(c.buffer);
+    TextReader reader(source, buffers.read_data(), c.buffer, c.padding);
+    TextWriter writer(sink, buffers.write.data(), buffers.write.size());
+    EXPECT_EQ(convert_listing(reader, writer, c.settings),
+              ConvertResult::kBroken)
+        << c.name;
+    EXPECT_TRUE(writer.close());
+    EXPECT_EQ(sink.data(), "") << c.name;
+  }
+  // The same with bounds that hold, the widest the layout takes among
+  // them, converts.
+  MemorySource source(listing);
+  MemorySink sink;
+  MemoryBuffers buffers(TextReader::kMinBuffer);
+  TextReader reader(source, buffers.read_data(), buffers.read_size(),
+                    kReadPadding);
+  TextWriter writer(sink, buffers.write.data(), buffers.write.size());
+  EXPECT_EQ(convert_listing(reader, writer,
+                            Settings{32, 34, Settings::kMostLastColumn}),
+            ConvertResult::kDone);
 }
 
 TEST(ConvertListingTest, WriteErrorStopsTheConversion) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "convert/tokenizer.h"
 #include "tests/doubles/memory_file.h"
@@ -24,12 +25,8 @@ std::string convert_far(const std::string& listing, std::size_t far_column,
   Tokenizer tokenizer(layout);
   const char* piece = nullptr;
   std::size_t size = 0;
-  bool last = false;
-  while (reader.read(piece, size, last)) {
-    const std::size_t taken = tokenizer.convert(piece, size, last);
-    if (taken < size) {
-      reader.keep(size - taken);
-    }
+  while (reader.read(piece, size)) {
+    tokenizer.convert(piece, size);
   }
   tokenizer.finish();
   EXPECT_TRUE(writer.close());
@@ -56,6 +53,41 @@ TEST(LayoutTest, ColumnsPastTheFarColumnStillBreakTheLine) {
               to_dos_line_ends(entry + "T \n" + indent + word + " \n" +
                                indent + " b \n"))
         << "blocks of " << block;
+  }
+}
+
+// A layout with settings it does not accept is broken from the start, and
+// one with settings it does accept is not.
+TEST(LayoutTest, SettingsItDoesNotAcceptBreakIt) {
+  struct Case {
+    Settings settings;
+    std::size_t far_column;
+    bool accepted;
+  };
+  const int most = Settings::kMostLastColumn;
+  const Case cases[] = {
+      {Settings{32, 34}, Layout::kFarColumn, true},
+      {Settings{2, 3}, Layout::kFarColumn, true},
+      {Settings{32, 34, 34}, Layout::kFarColumn, true},
+      {Settings{32, 34, most}, Layout::kFarColumn, true},
+      {Settings{32, 34}, 79, true},
+      {Settings{1, 34}, Layout::kFarColumn, false},
+      {Settings{34, 34}, Layout::kFarColumn, false},
+      {Settings{32, 34, 33}, Layout::kFarColumn, false},
+      {Settings{32, 34, most + 1}, Layout::kFarColumn, false},
+      {Settings{32, 34}, 78, false},
+  };
+  for (const Case& c : cases) {
+    MemorySink sink;
+    std::vector<char> buffer(4096);
+    TextWriter writer(sink, buffer.data(), buffer.size());
+    EXPECT_EQ(Layout::accepts(c.settings, c.far_column), c.accepted)
+        << c.settings.mark_pos << " " << c.settings.text_pos << " "
+        << c.settings.last_column << " " << c.far_column;
+    const Layout layout(c.settings, writer, c.far_column);
+    EXPECT_EQ(layout.broken(), !c.accepted)
+        << c.settings.mark_pos << " " << c.settings.text_pos << " "
+        << c.settings.last_column << " " << c.far_column;
   }
 }
 

@@ -47,67 +47,27 @@ std::vector<Way> ways_for(const std::string& data) {
   return ways;
 }
 
-// How much of a piece the caller leaves for the next one.
-enum class Keep {
-  kNothing,
-  kLastLine,  // the bytes after its last line feed, if they are few
-  kSome,      // a few bytes, however the piece ends
-  kAll,       // all of it, while it is less than half the buffer
-};
-
-std::size_t kept_of(const std::string& piece, Keep keep, std::size_t buffer) {
-  switch (keep) {
-    case Keep::kNothing:
-      return 0;
-    case Keep::kLastLine: {
-      const std::size_t feed = piece.rfind('\n');
-      const std::size_t rest =
-          feed == std::string::npos ? piece.size() : piece.size() - feed - 1;
-      return rest < buffer / 2 ? rest : 0;
-    }
-    case Keep::kSome:
-      return piece.size() < 5 ? piece.size() : 5;
-    case Keep::kAll:
-      return piece.size() < buffer / 2 ? piece.size() : 0;
-  }
-  return 0;
-}
-
-// Reads all of `data` the given way, leaving bytes of each piece for the
-// next as `keep` says; checks that they come again, with more after them
-// or at the end, and returns the text, the pieces' bytes taken, joined.
-std::string read_all(const std::string& data, const Way& way,
-                     Keep keep = Keep::kNothing) {
+// Reads all of `data` the given way and returns the text, the pieces
+// joined; checks that no piece is empty, and that each read asks the
+// source for the whole buffer (so that a read of nothing is the end of the
+// data, never a full buffer).
+std::string read_all(const std::string& data, const Way& way) {
   MemorySource source(data, way.block, MemorySource::kNever, way.first);
   MemoryBuffers buffers(way.buffer);
   TextReader reader(source, buffers.read_data(), buffers.read_size(),
                     kReadPadding);
   std::string text;
-  std::string kept;  // what the last piece left
   const char* piece = nullptr;
   std::size_t size = 0;
-  bool last = false;
-  bool ended = false;
-  while (reader.read(piece, size, last)) {
-    EXPECT_FALSE(ended) << "a piece after the last, " << describe(way);
+  while (reader.read(piece, size)) {
     EXPECT_GT(size, 0u);
-    const std::string p(piece, size);
-    EXPECT_EQ(p.compare(0, kept.size(), kept), 0)
-        << "what was kept starts the next piece, " << describe(way);
-    EXPECT_TRUE(last || p.size() > kept.size())
-        << "what was kept comes again with more, " << describe(way);
-    const std::size_t left = last ? 0 : kept_of(p, keep, way.buffer);
-    text += p.substr(0, p.size() - left);
-    kept = p.substr(p.size() - left);
-    if (left > 0) {
-      reader.keep(left);
-    }
-    ended = last;
+    text.append(piece, size);
   }
-  EXPECT_TRUE(kept.empty()) << "what was kept is given again at the end, "
-                            << describe(way);
+  for (const std::size_t asked : source.asked()) {
+    EXPECT_EQ(asked, buffers.read_size()) << describe(way);
+  }
   EXPECT_FALSE(reader.failed());
-  EXPECT_FALSE(reader.read(piece, size, last)) << "the end must stay the end";
+  EXPECT_FALSE(reader.read(piece, size)) << "the end must stay the end";
   return text;
 }
 
@@ -144,12 +104,8 @@ TEST(TextReaderTest, DeliversTheTextWithDosConventionsRemoved) {
     EXPECT_EQ(model::readable_text(model::kRules, c.data), c.text)
         << "the model: " << c.name;
     for (const Way& way : ways_for(c.data)) {
-      for (const Keep keep :
-           {Keep::kNothing, Keep::kLastLine, Keep::kSome, Keep::kAll}) {
-        EXPECT_EQ(read_all(c.data, way, keep), c.text)
-            << c.name << ", " << describe(way) << ", keep "
-            << static_cast<int>(keep);
-      }
+      EXPECT_EQ(read_all(c.data, way), c.text)
+          << c.name << ", " << describe(way);
     }
   }
 }
@@ -190,11 +146,9 @@ TEST(TextReaderTest, LongTextsWithCarriageReturnsEverywhere) {
     for (const Way way : {Way{MemorySource::kNever, MemorySource::kNever, 4096},
                           Way{MemorySource::kNever, MemorySource::kNever, 100},
                           Way{1000, 777, 4096}, Way{64, 3, 4096}}) {
-      for (const Keep keep : {Keep::kNothing, Keep::kLastLine}) {
-        EXPECT_EQ(read_all(data, way, keep),
-                  model::readable_text(model::kRules, data))
-            << describe(way);
-      }
+      EXPECT_EQ(read_all(data, way),
+                model::readable_text(model::kRules, data))
+          << describe(way);
     }
   }
 }
@@ -209,23 +163,37 @@ TEST(TextReaderTest, ReadErrorIsNotEndOfData) {
     std::string text;
     const char* piece = nullptr;
     std::size_t size = 0;
-    bool last = false;
-    while (reader.read(piece, size, last)) {
-      // (A line's start is left for the next piece, and lost with it.)
-      const std::string p(piece, size);
-      const std::size_t feed = p.rfind('\n');
-      const std::size_t left =
-          last || feed == std::string::npos ? 0 : p.size() - feed - 1;
-      text += p.substr(0, p.size() - left);
-      if (left > 0) {
-        reader.keep(left);
-      }
+    while (reader.read(piece, size)) {
+      text.append(piece, size);
     }
     EXPECT_TRUE(reader.failed()) << "failure after " << fail_after;
-    EXPECT_FALSE(reader.read(piece, size, last));
+    EXPECT_FALSE(reader.read(piece, size));
     const std::string full = "AB\nCD\nFILE.ZIP          512  03-14-92\n";
     EXPECT_EQ(full.compare(0, text.size(), text), 0)
         << "what came before a failure is the start of the text";
+  }
+}
+
+// A reader given a buffer or a padding smaller than it works with reads
+// nothing, and says so.
+TEST(TextReaderTest, TooSmallABufferOrPaddingReadsNothing) {
+  struct Case {
+    std::size_t size;
+    std::size_t padding;
+    bool usable;
+  };
+  const std::size_t min = TextReader::kMinBuffer;
+  const std::size_t pad = TextReader::kMinPadding;
+  for (const Case& c : {Case{min, pad, true}, Case{min - 1, pad, false},
+                        Case{min, pad - 1, false}}) {
+    MemorySource source("AB\r\nCD\r\n");
+    MemoryBuffers buffers;
+    TextReader reader(source, buffers.read_data(), c.size, c.padding);
+    const char* piece = nullptr;
+    std::size_t size = 0;
+    EXPECT_EQ(reader.usable(), c.usable) << c.size << " " << c.padding;
+    EXPECT_EQ(reader.read(piece, size), c.usable) << c.size << " " << c.padding;
+    EXPECT_EQ(source.asked().empty(), !c.usable);
   }
 }
 
@@ -243,8 +211,7 @@ TEST(TextReaderTest, WritesNothingPastItsPadding) {
     TextReader reader(source, buf.data(), size, padding);
     const char* piece = nullptr;
     std::size_t got = 0;
-    bool last = false;
-    while (reader.read(piece, got, last)) {
+    while (reader.read(piece, got)) {
       EXPECT_EQ(buf.back(), '#');
     }
     EXPECT_EQ(buf.back(), '#');

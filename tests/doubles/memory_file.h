@@ -30,6 +30,7 @@ class MemorySource final : public ByteSource {
       : data_(data), block_(block), fail_after_(fail_after), first_(first) {}
 
   std::ptrdiff_t read(char* buf, std::size_t size) override {
+    asked_.push_back(size);
     if (pos_ >= fail_after_) {
       return -1;
     }
@@ -43,6 +44,9 @@ class MemorySource final : public ByteSource {
     return static_cast<std::ptrdiff_t>(n);
   }
 
+  // The size each read asked for, in order.
+  const std::vector<std::size_t>& asked() const { return asked_; }
+
  private:
   std::string_view data_;
   std::size_t block_;
@@ -50,6 +54,7 @@ class MemorySource final : public ByteSource {
   std::size_t first_;
   std::size_t pos_ = 0;
   std::size_t reads_ = 0;
+  std::vector<std::size_t> asked_;
 };
 
 // Collects what is written in a string; writes beyond `capacity` bytes fail
@@ -104,11 +109,9 @@ struct MemoryBuffers {
   std::vector<char> write;
 };
 
-// The smallest read buffer the conversion works with, with the default
-// layout: one more than the most bytes it leaves for the next piece.
-inline std::size_t smallest_read_buffer(int mark_pos = 32, int text_pos = 34) {
-  const std::size_t most = Tokenizer::most_kept(Settings{mark_pos, text_pos}) + 1;
-  return most > TextReader::kMinBuffer ? most : TextReader::kMinBuffer;
+// The smallest read buffer the conversion works with, whatever the layout.
+inline std::size_t smallest_read_buffer() {
+  return TextReader::kMinBuffer;
 }
 
 // How a conversion in memory ended.
