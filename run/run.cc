@@ -226,7 +226,8 @@ int run(int argc, char** argv) {
   // A listing not read or written whole never takes the output's place.
   if (result == ConvertResult::kBroken) {
     out_file.discard();
-    report_file_error(program, "stopped on an internal fault converting the INPUT file",
+    report_file_error(program,
+                      "stopped on an internal fault converting the INPUT file",
                       in_name);
     return 1;
   }
