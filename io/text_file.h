@@ -42,10 +42,10 @@ class TextReader {
              std::size_t padding);
 
   // Sets `data` and `size` to the next piece (size > 0), valid until the
-  // next call.  Returns false at the end of the text (the end of the data or its first
-  // Ctrl-Z), after a read error, and if the reader is not usable(); from
-  // then on it always returns false.  A read error drops the bytes read
-  // but not yet given.
+  // next call.  Returns false at the end of the text (the end of the data
+  // or its first Ctrl-Z), after a read error, and if the reader is not
+  // usable(); from then on it always returns false.  A read error drops
+  // the bytes read but not yet given.
   bool read(const char*& data, std::size_t& size);
 
   // True once a read error has ended the data.
