@@ -122,6 +122,16 @@ int dw_convert(int mark_pos, int text_pos) {
   return 0;
 }
 
+// 1 when the classifiers compiled in are the SIMD ones (the SSE2 code on
+// WebAssembly SIMD), 0 for the byte loops.
+int dw_simd() {
+#ifdef DIRWEAVE_CLASSIFY_SSE2_H_
+  return 1;
+#else
+  return 0;
+#endif
+}
+
 const char* dw_output() { return converted; }
 std::size_t dw_output_size() { return converted_size; }
 

@@ -62,6 +62,7 @@ const pageErrors = [];
 
 async function openPage(url = pageUrl) {
   const page = await browser.context.newPage();
+  page.setDefaultTimeout(15000);
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   page.on('console', (message) => {
     if (message.type() === 'error') pageErrors.push(message.text());
@@ -220,6 +221,23 @@ describe('a pasted listing', () => {
   });
 });
 
+describe('a dropped listing', () => {
+  test('converted, under its name', async () => {
+    const page = await openPage();
+    const listing = readFileSync('examples/BOARD.DIR');
+    await page.evaluate((bytes) => {
+      const files = new DataTransfer();
+      files.items.add(new File([new Uint8Array(bytes)], 'DIR1'));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    }, [...listing]);
+    await page.locator('#download:enabled').waitFor();
+    const got = await download(page);
+    assert.equal(got.name, 'DIR1');
+    sameBytes(got.bytes, nativeRun(resolve('examples/BOARD.DIR'), '32', '34').bytes, 'dropped');
+    await page.close();
+  });
+});
+
 describe('shows the listing as a DOS screen does', () => {
   test('code page 437, the long lines, the ruler, before and after', async () => {
     const page = await openPage();
@@ -229,8 +247,11 @@ describe('shows the listing as a DOS screen does', () => {
     for (let i = 0; i < 256; i++) if (i !== 10 && i !== 13 && i !== 26) every.push(i);
     const word = 'x'.repeat(60);
     const file = join(work, 'SCREEN.DIR');
+    // (The second line: 78 columns of text and spaces after them, which
+    // do not make it long.)
     writeFileSync(file, Buffer.concat([Buffer.from(every), Buffer.from(
-      `\r\nLONG.ZIP         1234  01-02-93  short\r\n                               | ${word}\r\n`, 'latin1')]));
+      `\r\n${'y'.repeat(78)}   \r\nLONG.ZIP         1234  01-02-93  short\r\n` +
+      `                               | ${word}\r\n`, 'latin1')]));
     await page.getByLabel('Listing file').setInputFiles(file);
     await setColumns(page, '32', '34');
     const lines = (await page.locator('#after').textContent()).split('\n');
@@ -243,8 +264,9 @@ describe('shows the listing as a DOS screen does', () => {
     // The converted entry: "short" and the word do not fit on one line of
     // 78 columns, so the word starts the next line at column 34 and runs
     // past column 78.
-    assert.equal(lines[1], 'LONG.ZIP         1234  01-02-93  short ');
-    assert.equal(lines[2], `${' '.repeat(31)}| ${word} `);
+    assert.equal(lines[1], `${'y'.repeat(78)}   `);
+    assert.equal(lines[2], 'LONG.ZIP         1234  01-02-93  short ');
+    assert.equal(lines[3], `${' '.repeat(31)}| ${word} `);
     const past = page.locator('#after .past');
     assert.deepEqual(await past.allTextContents(), [screen.slice(78).join(''), `${word.slice(78 - 33)} `]);
     assert.match(await page.getByRole('status').textContent(), /2 lines run past column 78/);
@@ -258,7 +280,7 @@ describe('shows the listing as a DOS screen does', () => {
     await page.getByLabel('Before and after').check();
     assert.equal(await page.locator('#before').isVisible(), true);
     assert.equal(await page.locator('#after').isVisible(), true);
-    assert.equal((await page.locator('#before').textContent()).split('\n')[2],
+    assert.equal((await page.locator('#before').textContent()).split('\n')[3],
       `${' '.repeat(31)}| ${word}`);
     await page.getByLabel('Before', { exact: true }).check();
     assert.equal(await page.locator('#after').isVisible(), false);
