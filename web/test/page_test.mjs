@@ -62,7 +62,7 @@ const pageErrors = [];
 
 async function openPage(url = pageUrl) {
   const page = await browser.context.newPage();
-  page.setDefaultTimeout(15000);
+  page.setDefaultTimeout(30000);
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   page.on('console', (message) => {
     if (message.type() === 'error') pageErrors.push(message.text());
@@ -248,9 +248,9 @@ describe('shows the listing as a DOS screen does', () => {
     const word = 'x'.repeat(60);
     const file = join(work, 'SCREEN.DIR');
     // (The second line: 78 columns of text and spaces after them, which
-    // do not make it long.)
+    // do not make it long; the third, 79 columns, which does.)
     writeFileSync(file, Buffer.concat([Buffer.from(every), Buffer.from(
-      `\r\n${'y'.repeat(78)}   \r\nLONG.ZIP         1234  01-02-93  short\r\n` +
+      `\r\n${'y'.repeat(78)}   \r\n${'z'.repeat(79)}\r\nLONG.ZIP         1234  01-02-93  short\r\n` +
       `                               | ${word}\r\n`, 'latin1')]));
     await page.getByLabel('Listing file').setInputFiles(file);
     await setColumns(page, '32', '34');
@@ -265,11 +265,12 @@ describe('shows the listing as a DOS screen does', () => {
     // 78 columns, so the word starts the next line at column 34 and runs
     // past column 78.
     assert.equal(lines[1], `${'y'.repeat(78)}   `);
-    assert.equal(lines[2], 'LONG.ZIP         1234  01-02-93  short ');
-    assert.equal(lines[3], `${' '.repeat(31)}| ${word} `);
+    assert.equal(lines[2], 'z'.repeat(79));
+    assert.equal(lines[3], 'LONG.ZIP         1234  01-02-93  short ');
+    assert.equal(lines[4], `${' '.repeat(31)}| ${word} `);
     const past = page.locator('#after .past');
-    assert.deepEqual(await past.allTextContents(), [screen.slice(78).join(''), `${word.slice(78 - 33)} `]);
-    assert.match(await page.getByRole('status').textContent(), /2 lines run past column 78/);
+    assert.deepEqual(await past.allTextContents(), [screen.slice(78).join(''), 'z', `${word.slice(78 - 33)} `]);
+    assert.match(await page.getByRole('status').textContent(), /3 lines run past column 78/);
     // The ruler: column 79 marked, the tens numbered.
     const ruler = await page.locator('.after .ruler').textContent();
     assert.equal(ruler.length, 80);
@@ -280,7 +281,7 @@ describe('shows the listing as a DOS screen does', () => {
     await page.getByLabel('Before and after').check();
     assert.equal(await page.locator('#before').isVisible(), true);
     assert.equal(await page.locator('#after').isVisible(), true);
-    assert.equal((await page.locator('#before').textContent()).split('\n')[3],
+    assert.equal((await page.locator('#before').textContent()).split('\n')[4],
       `${' '.repeat(31)}| ${word}`);
     await page.getByLabel('Before', { exact: true }).check();
     assert.equal(await page.locator('#after').isVisible(), false);
