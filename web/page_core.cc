@@ -27,8 +27,8 @@ std::size_t converted_capacity = 0;
 char* field = nullptr;
 
 // The reader's and the writer's buffers, as the program's own are sized.
-constexpr std::size_t kReadSize = 64 * 1024;
-constexpr std::size_t kWriteSize = 64 * 1024;
+constexpr std::size_t kReadSize = std::size_t{64} * 1024;
+constexpr std::size_t kWriteSize = std::size_t{64} * 1024;
 alignas(64) char read_buffer[kReadSize + dirweave::kReadPadding];
 alignas(64) char write_buffer[kWriteSize];
 

@@ -62,7 +62,8 @@ const pageErrors = [];
 
 async function openPage(url = pageUrl) {
   const page = await browser.context.newPage();
-  page.setDefaultTimeout(30000);
+  // (A run that plants faults may set a shorter wait.)
+  page.setDefaultTimeout(Number(process.env.DIRWEAVE_TEST_WAIT_MS ?? 30000));
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   page.on('console', (message) => {
     if (message.type() === 'error') pageErrors.push(message.text());
