@@ -182,6 +182,7 @@ describe('refuses the columns the program refuses', () => {
       await setColumns(page, mark, text);
       assert.equal(await refusal(page), message, `${mark} ${text}`);
       assert.equal(await button.isDisabled(), true, `${mark} ${text}`);
+      assert.equal(await page.getByRole('status').textContent(), 'Not converted: the columns are refused.');
       assert.equal(await page.locator('#after').textContent(), '');
     }
     await setColumns(page, '32', '34');
