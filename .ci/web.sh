@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source .ci/apt.sh
 
 install_packages cmake make g++ emscripten chromium dpkg-dev file lintian \
-  g++-mingw-w64-x86-64-posix g++-multilib
+  g++-mingw-w64-x86-64-posix g++-multilib clang libclang-rt-14-dev
 # Node.js comes with emscripten; npm with it where Node.js is not Debian's.
 command -v npm >/dev/null || install_packages npm
 work="$(mktemp -d)"
@@ -27,6 +27,33 @@ page="$PWD/build-web/dirweave.html"
 echo "The page: $(stat -c %s "$page") bytes"
 (cd web && npm ci --no-audit --no-fund)
 timeout 900 ctest --test-dir build-web --output-on-failure --no-tests=error
+
+# The page's wrapper natively under AddressSanitizer, which sees what the
+# browser does not (a write past a buffer, in memory nothing else uses
+# yet): each listing of the browser test, one after the other in one run,
+# at the same settings, held to the program's output.
+clang++ -std=c++17 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all \
+  -I. web/test/page_core_check.cc web/page_core.cc run/run.cc io/text_file.cc \
+  convert/*.cc platform/platform_posix.cc -o "$work/page_core_check"
+build/dirweave_listing_gen "$work/GEN.DIR" 300000 7
+build/dirweave_listing_gen --shape=entry "$work/ENTRY.DIR" 200000 3
+build/dirweave_listing_gen --shape=line "$work/LINE.DIR" 100000 1
+listings=(examples/BOARD.DIR tests/e2e/fixtures/*.dir "$work"/GEN.DIR
+  "$work"/ENTRY.DIR "$work"/LINE.DIR)
+for columns in '32 34' '2 3' '5 10' '123 340'; do
+  read -r mark text <<<"$columns"
+  rm -rf "$work/core" "$work/native" && mkdir "$work/core" "$work/native"
+  # (New memory filled with the digit 7, so that a column's text read past
+  # its end reads another column.)
+  ASAN_OPTIONS=malloc_fill_byte=55 \
+    "$work/page_core_check" "$mark" "$text" "$work/core" "${listings[@]}"
+  for listing in "${listings[@]}"; do
+    build/dirweave "$listing" "$work/native/${listing##*/}" "$mark" "$text" >/dev/null
+    cmp "$work/core/${listing##*/}" "$work/native/${listing##*/}"
+  done
+done
+expect_refusal="$("$work/page_core_check" 1 34 "$work/core" examples/BOARD.DIR || true)"
+[[ "$expect_refusal" == *"ERROR: '|' position is 1 or less. (arg-3)"* ]]
 
 # The packages with the page.
 cmake -S . -B build-web-deb -DDIRWEAVE_TESTS=OFF -DDIRWEAVE_WEB_PAGE="$page"
