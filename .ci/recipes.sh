@@ -473,6 +473,13 @@ for block in "$work"/md/*.sh; do
         [[ -z "$(git status --porcelain -- tests/e2e/fixtures)" ]] ||
           fail "writing the fixtures again changed them"
       fi ;;
+    "apt-get install cmake g++ emscripten chromium")
+      note "README: the web page, built and tested in Chromium"
+      run_sh "$block" . >"$work/web-build.out" 2>&1 || {
+        show_failed_run "$work/web-build.out"
+        fail "the web page's recipe"
+      }
+      [[ -s build-web/dirweave.html ]] || fail "the web page's recipe made no page" ;;
     "bench/run.sh"*) echo "== not run: README: $first (a benchmark)" ;;
     *) fail "README.md: a sh block recipes.sh does not know:
 $text" ;;

@@ -10,6 +10,23 @@
 # The .deb's copyright file (the LICENSE), its changelog (doc/changelog),
 # the board's loop dirweave-longdir and the compressed manual pages are
 # installed by doc/CMakeLists.txt.
+# The page that converts in a web browser (web/, built with emscripten) goes
+# into each package's documentation when DIRWEAVE_WEB_PAGE names the built
+# page: share/doc/dirweave/dirweave.html in the .deb, dirweave.html beside
+# dirweave.exe in the Windows zip, DIRWEAVE.HTM in the DOS packages.
+set(DIRWEAVE_WEB_PAGE "" CACHE FILEPATH
+  "The built web page (build-web/dirweave.html), shipped with the documentation")
+if(DIRWEAVE_WEB_PAGE AND NOT EXISTS "${DIRWEAVE_WEB_PAGE}")
+  message(FATAL_ERROR "DIRWEAVE_WEB_PAGE: no ${DIRWEAVE_WEB_PAGE} (build it "
+    "first: see web/CMakeLists.txt)")
+endif()
+if(DIRWEAVE_WEB_PAGE AND WIN32)
+  install(FILES ${DIRWEAVE_WEB_PAGE} DESTINATION . RENAME dirweave.html)
+elseif(DIRWEAVE_WEB_PAGE AND NOT DIRWEAVE_DOS)
+  install(FILES ${DIRWEAVE_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    RENAME dirweave.html)
+endif()
+
 set(DIRWEAVE_MAINTAINER
   "DIRWEAVE maintainers <maintainers@users.noreply.c-seed-374d4080.example>"
   CACHE STRING "Maintainer named in the packages")
