@@ -203,12 +203,19 @@ inline bool break_checking() { return false; }
 inline void set_break_checking(bool) {}
 inline void look_for_break() {}
 inline void set_vector(std::uint32_t, void (*)()) {}
+inline std::uint32_t vector(std::uint32_t) { return 0; }
+inline void set_far_vector(std::uint32_t, std::uint32_t) {}
+// No keyboard: no Ctrl-C is ever waiting.
+inline bool key_waiting(std::uint32_t&) { return false; }
+inline void take_key() {}
 
 inline bool duplicate_onto(std::uint32_t from, std::uint32_t to) {
   return linux_i386::call(linux_i386::kDup2, from, to) >= 0;
 }
 
-// Bit 7 for a character device, as DOS sets it for one.
+// Bit 7 for a character device, as DOS sets it for one (never bit 2, that
+// of NUL: the benchmark reads a file).
+constexpr std::uint32_t kNullDevice = 0x04;
 inline long device_info(std::uint32_t handle) {
   linux_i386::Stat64 status;
   if (linux_i386::call(linux_i386::kFstat64, handle,
@@ -222,7 +229,10 @@ inline long device_info(std::uint32_t handle) {
 }
 
 constexpr std::uint32_t kReadOnly = 0x01;
+constexpr std::uint32_t kHidden = 0x02;
+constexpr std::uint32_t kSystem = 0x04;
 constexpr std::uint32_t kDirectory = 0x10;
+constexpr std::uint32_t kArchive = 0x20;
 inline long attributes(const char* path) {
   linux_i386::Stat64 status;
   if (linux_i386::call(linux_i386::kStat64,
@@ -239,6 +249,17 @@ inline long attributes(const char* path) {
   }
   return result;
 }
+
+// Linux keeps no such attributes.
+inline bool set_attributes(const char*, std::uint32_t) { return true; }
+
+// Linux tells no disk's serial number this way: the files themselves are
+// compared, as for a network drive on DOS.
+struct Volume {
+  unsigned char id[25];
+  std::uint32_t space[4];
+};
+inline bool volume(std::uint32_t, Volume&) { return false; }
 
 // Linux has no such name without the C library's help: the path as it is
 // given stands for it, so only the same spelling is seen as the same file.

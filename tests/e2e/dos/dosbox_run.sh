@@ -12,6 +12,9 @@
 # names further drives, as LETTER=FOLDER words with the folder relative to
 # the current one: "F=. G=SUB" makes F: a second drive on the current
 # folder and G: one on its folder SUB, as sysops mount a board's folders.
+# A word LETTER=FILE mounts the disk image FILE as a floppy drive: "B=A.IMG"
+# makes B: a second drive on the image of A:, "B=B.IMG" one on another
+# image.
 # RUNERR.EXE, beside the program, catches its standard error (the DOS shell
 # redirects standard output only).  Each run has a DOSBox configuration and
 # files of its own, so runs may go in parallel.
@@ -31,8 +34,8 @@ if [ ! -f "$prog_dir/RUNERR.EXE" ]; then
 fi
 
 for mount in ${DOSBOX_MOUNTS:-}; do
-  if [ ! -d "${mount#*=}" ]; then
-    echo "$0: DOSBOX_MOUNTS: no folder ${mount#*=}" >&2
+  if [ ! -d "${mount#*=}" ] && [ ! -f "${mount#*=}" ]; then
+    echo "$0: DOSBOX_MOUNTS: no folder or image ${mount#*=}" >&2
     exit 2
   fi
 done
@@ -88,7 +91,11 @@ MOUNT D "$prog_dir"
 MOUNT E "$own"
 $(if [ -f A.IMG ]; then printf 'IMGMOUNT A "%s" -t floppy\n' "$(pwd)/A.IMG"; fi)
 $(for mount in ${DOSBOX_MOUNTS:-}; do
-    printf 'MOUNT %s "%s"\n' "${mount%%=*}" "$(cd "${mount#*=}" && pwd)"
+    if [ -f "${mount#*=}" ]; then
+      printf 'IMGMOUNT %s "%s" -t floppy\n' "${mount%%=*}" "$(pwd)/${mount#*=}"
+    else
+      printf 'MOUNT %s "%s"\n' "${mount%%=*}" "$(cd "${mount#*=}" && pwd)"
+    fi
   done)
 CALL E:\\RUN.BAT
 EXIT
