@@ -126,15 +126,27 @@ inline long create(const char* path) {
   return call(r) ? static_cast<long>(r.ax) : -1;
 }
 
-// Creates a new file of a name no file in the folder `path` has (AH=5Ah):
-// `path` ends with a '\' and has 13 bytes after its terminator, where DOS
-// appends the name it chose.  Returns its handle, or -1.
-inline long create_unique(char* path) {
+// Creates the file `path` with the attributes `attributes` if no file of
+// that name is there (AH=5Bh; DOSBox gives attributes only to a file made
+// so, not to one made by AH=5Ah).  Returns its handle, -1 if a file of that
+// name is there, or -2 after another error.
+constexpr std::uint32_t kFileExists = 0x50;
+inline long create_new(const char* path, std::uint32_t attributes) {
   Registers r;
-  r.ax = 0x5A00u;
-  r.cx = 0;  // plain attributes
+  r.ax = 0x5B00u;
+  r.cx = attributes;
   r.dx = offset(path);
-  return call(r) ? static_cast<long>(r.ax) : -1;
+  if (call(r)) {
+    return static_cast<long>(r.ax);
+  }
+  return r.ax == kFileExists ? -1 : -2;
+}
+
+// The BIOS's count of clock ticks since midnight, 18.2 a second (at
+// 0040:006Ch).
+inline std::uint32_t ticks() {
+  return far_byte(0x40, 0x6C) | far_byte(0x40, 0x6D) << 8 |
+         static_cast<std::uint32_t>(far_byte(0x40, 0x6E)) << 16;
 }
 
 // Deletes the file `path` names (AH=41h).
@@ -327,15 +339,6 @@ inline long attributes(const char* path) {
   r.ax = 0x4300u;
   r.dx = offset(path);
   return call(r) ? static_cast<long>(r.cx) : -1;
-}
-
-// Gives the file `path` names the attributes `value` (AX=4301h).
-inline bool set_attributes(const char* path, std::uint32_t value) {
-  Registers r;
-  r.ax = 0x4301u;
-  r.cx = value;
-  r.dx = offset(path);
-  return call(r);
 }
 
 // What DOS tells of the disk in `drive` (1 for A:, 2 for B:...): its

@@ -106,7 +106,7 @@ char input_name[128];
 bool input_is_null = false;
 
 // The old output's attributes, of which the new one takes the hidden and
-// system ones.
+// system ones (a read-only output is not written).
 std::uint32_t output_attributes = 0;
 
 // The file the output is written into, in the output's folder: its name
@@ -225,7 +225,7 @@ bool is_device(std::uint32_t handle) {
 }
 
 // Puts the folder part of `path` (up to its last '\' or '/', or else its
-// drive and ".\") in `folder`, for create_unique().
+// drive and ".\") in `folder`, for create_temporary().
 void folder_of(const char* path, char (&folder)[sizeof temporary]) {
   std::size_t size = 0;
   std::size_t end = 0;
@@ -263,6 +263,39 @@ bool get_byte(std::uint32_t handle, std::uint32_t at, char& byte) {
   std::uint32_t position = 0;
   return dos::seek(handle, at, dos::kFromStart, position) &&
          dos::read(handle, &byte, 1) == 1;
+}
+
+// Makes the file the output is written into, in the output's folder, of a
+// name no file there has (DW and six letters, .$$$), with the old
+// output's hidden and system attributes and the archive bit, as DOS gives
+// a file it writes (DOSBox changes no attributes of a file made before).
+// Returns its handle, or -1.
+long create_temporary(const char* path) {
+  folder_of(path, temporary);
+  std::size_t end = 0;
+  while (temporary[end] != '\0') {
+    ++end;
+  }
+  const std::uint32_t attributes =
+      (output_attributes & (dos::kHidden | dos::kSystem)) | dos::kArchive;
+  std::uint32_t seed = dos::ticks();
+  for (unsigned attempt = 0; attempt < 1000; ++attempt, ++seed) {
+    char* name = temporary + end;
+    *name++ = 'D';
+    *name++ = 'W';
+    for (std::uint32_t letters = seed, i = 0; i < 6; ++i, letters /= 26) {
+      *name++ = static_cast<char>('A' + letters % 26);
+    }
+    const char extension[] = ".$$$";
+    for (const char c : extension) {
+      *name++ = c;
+    }
+    const long made = dos::create_new(temporary, attributes);
+    if (made != -1) {
+      return made >= 0 ? made : -1;
+    }
+  }
+  return -1;
 }
 
 enum class Sameness { kTwoFiles, kSameFile, kUnknown };
@@ -560,8 +593,7 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
     return OutputOpen::kFailed;
   }
   // The listing goes into a new file beside the output's name.
-  folder_of(path, temporary);
-  const long made = dos::create_unique(temporary);
+  const long made = create_temporary(path);
   if (made < 0) {
     return OutputOpen::kFailed;
   }
@@ -600,18 +632,12 @@ bool OutputFile::commit() {
   bool placed = !interrupted();
   // A device was written directly.
   if (placed && temporary_made) {
-    // The old output's hidden and system attributes (a new file has none
-    // but the archive bit, which DOS sets on what it writes).  DOS renames
-    // no file over another: the old output goes first.  Should the
-    // machine stop between the two, the new listing is left whole under
-    // the name DOS chose for it, and the output's name holds nothing.
-    const std::uint32_t kept =
-        output_attributes & (dos::kHidden | dos::kSystem);
-    placed = kept == 0 || dos::set_attributes(temporary, kept | dos::kArchive);
-    if (placed) {
-      dos::remove(output_path);
-      placed = dos::rename(temporary, output_path);
-    }
+    // DOS renames no file over another: the old output goes first.
+    // Should the machine stop between the two, the new listing is left
+    // whole under the name DOS chose for it, and the output's name holds
+    // nothing.
+    dos::remove(output_path);
+    placed = dos::rename(temporary, output_path);
     if (placed) {
       temporary_made = false;
     }

@@ -131,31 +131,18 @@ inline long create(const char* path) {
   return handle < 0 ? -1 : handle;
 }
 
-// A name of eight letters in the folder, as DOS makes one: the first of
-// AAAAAAAA, BAAAAAAA, ... that is not there.
-inline long create_unique(char* path) {
-  std::size_t end = 0;
-  while (path[end] != '\0') {
-    ++end;
-  }
-  for (int n = 0; n < 26 * 26; ++n) {
-    for (int i = 0; i < 8; ++i) {
-      path[end + i] = 'A';
-    }
-    path[end] = static_cast<char>('A' + n % 26);
-    path[end + 1] = static_cast<char>('A' + n / 26);
-    path[end + 8] = '\0';
-    const long handle = linux_i386::call(
-        linux_i386::kOpen, linux_i386::address(path),
-        linux_i386::kReadWrite | linux_i386::kCreate | linux_i386::kExclusive,
-        0666);
-    if (handle >= 0) {
-      return handle;
-    }
-  }
-  path[end] = '\0';
-  return -1;
+// Creates the file `path` if no file of that name is there: -1 if one
+// is, -2 after another error.
+inline long create_new(const char* path, std::uint32_t) {
+  const long handle = linux_i386::call(
+      linux_i386::kOpen, linux_i386::address(path),
+      linux_i386::kReadWrite | linux_i386::kCreate | linux_i386::kExclusive,
+      0666);
+  return handle >= 0 ? handle : handle == -17 ? -1 : -2;  // EEXIST
 }
+
+// No clock to start new names from.
+inline std::uint32_t ticks() { return 0; }
 
 inline bool remove(const char* path) {
   return linux_i386::call(linux_i386::kUnlink, linux_i386::address(path)) == 0;
@@ -249,9 +236,6 @@ inline long attributes(const char* path) {
   }
   return result;
 }
-
-// Linux keeps no such attributes.
-inline bool set_attributes(const char*, std::uint32_t) { return true; }
 
 // Linux tells no disk's serial number this way: the files themselves are
 // compared, as for a network drive on DOS.
