@@ -137,12 +137,11 @@ void give_back_ctrl_break() {
 // Whether Ctrl-C or Ctrl-Break has been pressed during the run: seen by
 // DOS or by the handler of Ctrl-Break, or waiting in the keyboard buffer
 // (Ctrl-C, or the empty key the BIOS puts there for Ctrl-Break), where it
-// is taken, since the program has acted on it.  Another key waiting first
-// is left for the program it was typed for.
+// is taken, since the program acts on it.  Another key waiting first is
+// left for the program it was typed for.
 bool interrupted() {
   std::uint32_t key = 0;
-  if (dos_break_seen == 0 && dos::key_waiting(key) &&
-      ((key & 0xFFu) == 0x03 || key == 0)) {
+  if (dos::key_waiting(key) && ((key & 0xFFu) == 0x03 || key == 0)) {
     dos::take_key();
     dos_break_seen = 1;
   }

@@ -16,7 +16,10 @@
 # makes B: a second drive on the image of A:, "B=B.IMG" one on another
 # image.
 # RUNERR.EXE, beside the program, catches its standard error (the DOS shell
-# redirects standard output only).  Each run has a DOSBox configuration and
+# redirects standard output only).  DOSBOX_DISPLAY, an X display, gives
+# DOSBox a window there to send keys to (keys_during_run.sh), and
+# DOSBOX_CYCLES its speed (default max; "fixed 3000" runs a program slowly
+# enough for a key to come in its middle).  Each run has a DOSBox configuration and
 # files of its own, so runs may go in parallel.
 set -eu
 
@@ -76,11 +79,13 @@ done
 cat >"$own/dosbox.conf" <<EOF
 [sdl]
 output=surface
+usescancodes=false
+mapperfile=$own/keys.map
 [dosbox]
 memsize=16
 [cpu]
 core=dynamic
-cycles=max
+cycles=${DOSBOX_CYCLES:-max}
 [mixer]
 nosound=true
 [speaker]
@@ -101,9 +106,22 @@ CALL E:\\RUN.BAT
 EXIT
 EOF
 
-# No window and no sound; DOSBox keeps its own files in HOME.  The time
-# limit only keeps a program that hangs from holding the tests forever.
-if ! HOME="$own" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+# No window (but on DOSBOX_DISPLAY) and no sound; DOSBox keeps its own
+# files in HOME.  The time limit only keeps a program that hangs from
+# holding the tests forever.
+# On a display DOSBox takes keys by what X names them (not by the key
+# codes, which Xvfb and xdotool give their own way), and only those the
+# tests send: Ctrl, C, and Pause, which with Ctrl X names Break and DOSBox
+# makes Ctrl-Break.
+video=dummy
+if [ -n "${DOSBOX_DISPLAY:-}" ]; then
+  video=x11
+  DISPLAY=$DOSBOX_DISPLAY
+  export DISPLAY
+  printf '%s\n' 'key_lctrl "key 306"' 'key_c "key 99"' \
+    'key_pause "key 19" "key 318"' >"$own/keys.map"
+fi
+if ! HOME="$own" SDL_VIDEODRIVER=$video SDL_AUDIODRIVER=dummy \
     timeout 300 dosbox -conf "$own/dosbox.conf" >"$own/dosbox.log" 2>&1 ||
    [ ! -f "$own/STATUS.TXT" ]; then
   echo "$0: DOSBox did not run $prog_name to its end:" >&2
