@@ -632,12 +632,13 @@ bool OutputFile::commit() {
   // A device was written directly.
   if (placed && temporary_made) {
     // DOS renames no file over another: the old output goes first.
-    // Should the machine stop between the two, the new listing is left
-    // whole under the name DOS chose for it, and the output's name holds
-    // nothing.
-    dos::remove(output_path);
+    // Should the machine stop between the two, or the rename fail (a
+    // disk that fails), the new listing is left whole under the name made
+    // for it, DW and six letters, .$$$, beside the output, whose name
+    // holds nothing: the one listing left is not removed.
+    const bool removed = dos::remove(output_path);
     placed = dos::rename(temporary, output_path);
-    if (placed) {
+    if (placed || removed) {
       temporary_made = false;
     }
   }
