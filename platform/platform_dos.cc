@@ -622,11 +622,8 @@ bool OutputFile::close() {
 bool OutputFile::commit() {
   // A Ctrl-C pressed during the run is acted on now, before the output is
   // replaced, even with BREAK OFF (then DOS looks for it only in console
-  // calls, and the conversion makes none).  From here on the output is
-  // put in place with BREAK OFF: a Ctrl-C pressed meanwhile is acted on
-  // once it is, when the run is done.
-  const bool break_on = dos::break_checking();
-  dos::set_break_checking(false);
+  // calls, and the conversion makes none).  This is the last look: one
+  // pressed from here on comes when the run is done.
   dos::look_for_break();
   bool placed = !interrupted();
   // A device was written directly.
@@ -646,7 +643,6 @@ bool OutputFile::commit() {
     remove_temporary();
   }
   give_back_ctrl_break();
-  dos::set_break_checking(break_on);
   return placed;
 }
 
