@@ -33,6 +33,17 @@ if(dirweave_e2e_floppy)
       ARGS ${input} ${output} 32 34)
   endwhile()
 
+  # Another file there, a copy of the input under another name of the
+  # same size, date and time, is converted.
+  dirweave_e2e(output_is_a_copy_of_the_input_on_floppy_mounted_twice
+    ${converted} ${twice}
+    SETUP floppy:A.IMG on_floppy:A.IMG:example.dir:DIR1
+      on_floppy:A.IMG:example.dir:COPY1
+    AFTER from_floppy:A.IMG:DIR1:dir1.out from_floppy:A.IMG:COPY1:copy1.out
+    FILES dir1.out=example.dir copy1.out=example.lng
+    FLOPPY_ENTRIES A.IMG COPY1 DIR1
+    ARGS A:DIR1 B:COPY1 32 34)
+
   # Two images: a copy of the input at the same place on the other, with
   # the same date and time, is converted once the disks differ in what
   # DOS tells of them (here another file on the second, so less free

@@ -18,6 +18,9 @@
 //      INT 24h as for a disk that failed to be written (Abort, Retry, Fail
 //      and Ignore allowed), and does what it answers: fails the call
 //      (error 83), makes it, takes it as made, or ends PROGRAM;
+//   F  the same where DOS allows no Fail (AH bit 3 clear: Abort, Retry
+//      and Ignore), so that an answer of Fail ends PROGRAM, as DOS ends
+//      it (exit status 0, the code of an Abort);
 //   K  Ctrl-Break pressed during that call: INT 1Bh, as the BIOS calls it
 //      (DOSBox 0.74 never does: it drops Ctrl+Pause);
 //   N  the same as the BIOS leaves it in the keyboard buffer: the empty
@@ -64,6 +67,8 @@ breakat_hook:
   decw %cs:breakat_count
   jnz 1f
   cmpb $'E', %cs:breakat_kind
+  je 5f
+  cmpb $'F', %cs:breakat_kind
   je 5f
   cmpb $'K', %cs:breakat_kind
   je 9f
@@ -114,6 +119,10 @@ breakat_hook:
   pushw %bp
   pushw %si
   movw $0x3F00, %ax
+  cmpb $'F', %cs:breakat_kind
+  jne 13f
+  movb $0x37, %ah
+13:
   movw $0x0A, %di
   xorw %bp, %bp
   xorw %si, %si
@@ -121,6 +130,11 @@ breakat_hook:
   popw %si
   popw %bp
   popw %di
+  cmpb $'F', %cs:breakat_kind
+  jne 14f
+  cmpb $3, %al
+  je 15f
+14:
   cmpb $1, %al
   je 6f
   cmpb $0, %al
@@ -128,6 +142,7 @@ breakat_hook:
   cmpb $3, %al
   je 8f
   # Abort: the program ends.
+15:
   popw %ax
   movw $0x4C00, %ax
   jmp 4b
@@ -227,12 +242,12 @@ int main(int, char**) {
   const long function_value = value_of(function, 16);
   const long count_value = value_of(count, 10);
   const char k = static_cast<char>(kind[0] & ~0x20);
-  if ((k != 'C' && k != 'B' && k != 'E' && k != 'K' && k != 'N' &&
-       k != 'T') ||
+  if ((k != 'C' && k != 'B' && k != 'E' && k != 'F' && k != 'K' &&
+       k != 'N' && k != 'T') ||
       kind[1] != '\0' ||
       function_value < 0 || function_value > 0xFF || count_value < 1 ||
       count_value > 0xFFFF || program[0] == '\0') {
-    fail("usage: BREAKAT C|B|E|K|N|T FUNCTION COUNT PROGRAM [ARGUMENTS]\r\n");
+    fail("usage: BREAKAT C|B|E|F|K|N|T FUNCTION COUNT PROGRAM [ARGUMENTS]\r\n");
   }
   dirweave::dos_test::release_memory();
 
