@@ -18,9 +18,9 @@
 # RUNERR.EXE, beside the program, catches its standard error (the DOS shell
 # redirects standard output only).  DOSBOX_DISPLAY, an X display, gives
 # DOSBox a window there to send keys to (keys_during_run.sh), and
-# DOSBOX_CYCLES its speed (default max; "fixed 3000" runs a program slowly
-# enough for a key to come in its middle).  Each run has a DOSBox configuration and
-# files of its own, so runs may go in parallel.
+# DOSBOX_CYCLES its speed (default max; "fixed 5000" runs a program slowly
+# enough for a key to come in its middle).  Each run has a DOSBox
+# configuration and files of its own, so runs may go in parallel.
 set -eu
 
 if [ $# -lt 1 ]; then
@@ -108,18 +108,16 @@ EOF
 
 # No window (but on DOSBOX_DISPLAY) and no sound; DOSBox keeps its own
 # files in HOME.  The time limit only keeps a program that hangs from
-# holding the tests forever.
-# On a display DOSBox takes keys by what X names them (not by the key
-# codes, which Xvfb and xdotool give their own way), and only those the
-# tests send: Ctrl, C, and Pause, which with Ctrl X names Break and DOSBox
-# makes Ctrl-Break.
+# holding the tests forever.  On a display DOSBox takes keys by what X
+# names them (not by their codes, which Xvfb and xdotool give their own
+# way), and only those the tests send: Ctrl and C.  (Ctrl+Pause, X's
+# Break, DOSBox 0.74 drops, whatever it is bound to.)
 video=dummy
 if [ -n "${DOSBOX_DISPLAY:-}" ]; then
   video=x11
   DISPLAY=$DOSBOX_DISPLAY
   export DISPLAY
-  printf '%s\n' 'key_lctrl "key 306"' 'key_c "key 99"' \
-    'key_pause "key 19" "key 318"' >"$own/keys.map"
+  printf '%s\n' 'key_lctrl "key 306"' 'key_c "key 99"' >"$own/keys.map"
 fi
 if ! HOME="$own" SDL_VIDEODRIVER=$video SDL_AUDIODRIVER=dummy \
     timeout 300 dosbox -conf "$own/dosbox.conf" >"$own/dosbox.log" 2>&1 ||
