@@ -63,6 +63,24 @@ if(dirweave_e2e_floppy)
     SETUP ${first} AFTER from_floppy:B.IMG:DIR1:b.out
     FILES A.IMG=@WORK@/A.ORG b.out=example.lng FLOPPY_ENTRIES B.IMG DIR1
     ARGS A:DIR1 B:\\DIR1 32 34)
+  # Alike but for the listing's date (a copy made now), or its size (a
+  # shorter file of the same date, in as many clusters): converted.
+  foreach(case "date:example.dir:" "size:example.lng:example.dir")
+    string(REPLACE ":" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 fixture)
+    list(GET parts 2 date)
+    set(dated "")
+    if(date)
+      set(dated same_date:other.dir:${date})
+    endif()
+    dirweave_e2e(output_on_a_floppy_alike_but_for_the_${name} ${converted}
+      ${two} SETUP ${first} copy:${fixture}:other.dir ${dated}
+        on_floppy:B.IMG:@WORK@/other.dir:DIR1
+      AFTER from_floppy:B.IMG:DIR1:b.out
+      FILES A.IMG=@WORK@/A.ORG b.out=example.lng FLOPPY_ENTRIES B.IMG DIR1
+      ARGS A:DIR1 B:\\DIR1 32 34)
+  endforeach()
   dirweave_e2e(output_is_a_copy_of_the_input_on_a_floppy_alike STATUS 1
     STDOUT start.txt STDERR output_over_input.txt ${two}
     SETUP ${first} on_floppy:B.IMG:example.dir:DIR1 snapshot:B.IMG:B.ORG

@@ -13,7 +13,10 @@
 #           read_only_on_floppy:IMAGE:FIXTURE:NAME (FIXTURE copied into the
 #           disk image as the read-only file NAME, with MCOPY and MATTRIB,
 #           keeping its date and time),
-#           on_floppy:IMAGE:FIXTURE:NAME (the same, not read-only),
+#           on_floppy:IMAGE:FIXTURE:NAME (the same, not read-only; a
+#           FIXTURE of @WORK@/FILE is the file FILE of WORK),
+#           same_date:NAME:FIXTURE (the file NAME of WORK given the date
+#           and time of FIXTURE, with touch -r),
 #           floppy_attributes:IMAGE:NAME:FLAGS (MATTRIB's FLAGS, as +h+s-a,
 #           given to the file NAME of the disk image),
 #           snapshot:NAME:COPY (a copy of NAME, to compare NAME with later),
@@ -126,13 +129,22 @@ foreach(step IN LISTS SETUP)
     list(GET parts 2 fixture)
     list(GET parts 3 name)
     set(image "${WORK}/${first}")
+    set(from "${FIXTURES}/${fixture}")
+    if(fixture MATCHES "^@WORK@/(.*)")
+      set(from "${WORK}/${CMAKE_MATCH_1}")
+    endif()
     execute_process(
-      COMMAND "${MCOPY}" -m -i "${image}" "${FIXTURES}/${fixture}" "::${name}"
+      COMMAND "${MCOPY}" -m -i "${image}" "${from}" "::${name}"
       COMMAND_ERROR_IS_FATAL ANY)
     if(op STREQUAL "read_only_on_floppy")
       execute_process(COMMAND "${MATTRIB}" -i "${image}" +r "::${name}"
         COMMAND_ERROR_IS_FATAL ANY)
     endif()
+  elseif(op STREQUAL "same_date")
+    list(GET parts 2 fixture)
+    execute_process(
+      COMMAND touch -r "${FIXTURES}/${fixture}" "${WORK}/${first}"
+      COMMAND_ERROR_IS_FATAL ANY)
   elseif(op STREQUAL "floppy_attributes")
     list(GET parts 2 name)
     list(GET parts 3 flags)
