@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/apt.sh
 
-install_packages cmake make g++ g++-multilib dosbox dosfstools mtools
+# Xvfb and xdotool: DOSBox's window, for the keys a user presses (Ctrl-C).
+install_packages cmake make g++ g++-multilib dosbox dosfstools mtools xvfb \
+  xdotool
 
 build=build-dos
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/dos-i386.cmake

@@ -126,15 +126,27 @@ inline long create(const char* path) {
   return call(r) ? static_cast<long>(r.ax) : -1;
 }
 
-// Creates a new file of a name no file in the folder `path` has (AH=5Ah):
-// `path` ends with a '\' and has 13 bytes after its terminator, where DOS
-// appends the name it chose.  Returns its handle, or -1.
-inline long create_unique(char* path) {
+// Creates the file `path` with the attributes `attributes` if no file of
+// that name is there (AH=5Bh; DOSBox gives attributes only to a file made
+// so, not to one made by AH=5Ah).  Returns its handle, -1 if a file of that
+// name is there, or -2 after another error.
+constexpr std::uint32_t kFileExists = 0x50;
+inline long create_new(const char* path, std::uint32_t attributes) {
   Registers r;
-  r.ax = 0x5A00u;
-  r.cx = 0;  // plain attributes
+  r.ax = 0x5B00u;
+  r.cx = attributes;
   r.dx = offset(path);
-  return call(r) ? static_cast<long>(r.ax) : -1;
+  if (call(r)) {
+    return static_cast<long>(r.ax);
+  }
+  return r.ax == kFileExists ? -1 : -2;
+}
+
+// The BIOS's count of clock ticks since midnight, 18.2 a second (at
+// 0040:006Ch).
+inline std::uint32_t ticks() {
+  return far_byte(0x40, 0x6C) | far_byte(0x40, 0x6D) << 8 |
+         static_cast<std::uint32_t>(far_byte(0x40, 0x6E)) << 16;
 }
 
 // Deletes the file `path` names (AH=41h).
@@ -240,6 +252,52 @@ inline void set_vector(std::uint32_t number, void (*handler)()) {
   call(r);
 }
 
+// The interrupt vector `number` as segment << 16 | offset (AH=35h: ES:BX).
+inline std::uint32_t vector(std::uint32_t number) {
+  std::uint32_t segment = 0x3500u | number;
+  std::uint32_t at = 0;
+  asm volatile(
+      "pushw %%es\n\t"
+      "int $0x21\n\t"
+      "movw %%es, %%ax\n\t"
+      "popw %%es"
+      : "+a"(segment), "=b"(at)
+      :
+      : "memory", "cc");
+  return (segment & 0xFFFFu) << 16 | (at & 0xFFFFu);
+}
+
+// Makes the interrupt `number` run the handler at `far` (segment << 16 |
+// offset, as vector() gives it) (AH=25h, DS:DX).
+inline void set_far_vector(std::uint32_t number, std::uint32_t far) {
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %w2, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      :
+      : "a"(0x2500u | number), "d"(far & 0xFFFFu), "c"(far >> 16)
+      : "memory", "cc");
+}
+
+// Whether a key waits in the BIOS keyboard buffer (INT 16h, AH=01h), and
+// which: its scan code in the high byte of `key`, its character in the low
+// one (Ctrl-C is 2E03h, Ctrl-Break 0000h).  The key stays there.
+inline bool key_waiting(std::uint32_t& key) {
+  bool none = false;
+  std::uint32_t ax = 0x0100u;
+  asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "memory");
+  key = ax & 0xFFFFu;
+  return !none;
+}
+
+// Takes the key that waits out of the BIOS keyboard buffer (INT 16h,
+// AH=00h).  REQUIRES: key_waiting().
+inline void take_key() {
+  std::uint32_t ax = 0;
+  asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+}
+
 // Closes a handle (AH=3Eh).
 inline bool close(std::uint32_t handle) {
   Registers r;
@@ -259,7 +317,9 @@ inline bool duplicate_onto(std::uint32_t from, std::uint32_t to) {
 }
 
 // The device information word of a handle (AX=4400h): bit 7 is set for a
-// device, clear for a file.  Returns -1 for a handle that is not open.
+// device, clear for a file; for a device, bit 2 is set for NUL.  Returns
+// -1 for a handle that is not open.
+constexpr std::uint32_t kNullDevice = 0x04;
 inline long device_info(std::uint32_t handle) {
   Registers r;
   r.ax = 0x4400u;
@@ -270,12 +330,48 @@ inline long device_info(std::uint32_t handle) {
 // The attributes of the file or directory `path` names (AX=4300h), or -1
 // if there is none.
 constexpr std::uint32_t kReadOnly = 0x01;
+constexpr std::uint32_t kHidden = 0x02;
+constexpr std::uint32_t kSystem = 0x04;
 constexpr std::uint32_t kDirectory = 0x10;
+constexpr std::uint32_t kArchive = 0x20;
 inline long attributes(const char* path) {
   Registers r;
   r.ax = 0x4300u;
   r.dx = offset(path);
   return call(r) ? static_cast<long>(r.cx) : -1;
+}
+
+// What DOS tells of the disk in `drive` (1 for A:, 2 for B:...): its
+// serial number and label as DOS 4 and later keep them (AX=440Dh,
+// CX=0866h, the media ID: an information level word, the serial number,
+// 11 bytes of label, 8 of file system type), then its free space (AH=36h:
+// sectors a cluster, free clusters, bytes a sector, clusters).  Returns
+// false if DOS does not know the media ID; `id` is zeroed first.
+struct Volume {
+  unsigned char id[25];
+  std::uint32_t space[4];
+};
+inline bool volume(std::uint32_t drive, Volume& volume) {
+  for (unsigned char& byte : volume.id) {
+    byte = 0;
+  }
+  Registers r;
+  r.ax = 0x440Du;
+  r.bx = drive;
+  r.cx = 0x0866u;
+  r.dx = offset(volume.id);
+  if (!call(r)) {
+    return false;
+  }
+  Registers s;
+  s.ax = 0x3600u;
+  s.dx = drive;
+  call(s);
+  volume.space[0] = s.ax;
+  volume.space[1] = s.bx;
+  volume.space[2] = s.cx;
+  volume.space[3] = s.dx;
+  return s.ax != 0xFFFFu;
 }
 
 // The name DOS gives to the file or device `path` names, fully qualified

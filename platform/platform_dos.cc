@@ -4,25 +4,33 @@
 // buffers are small.
 //
 // The output is written into a new file in its folder, which takes the
-// output's name only once all of it is written; Ctrl-C and Ctrl-Break
-// remove that file and end the program.  Before anything is written, the
-// output is compared with the input: by the names DOS gives them, and, when
-// those differ, by the files themselves.
+// output's name only once all of it is written; after Ctrl-C or
+// Ctrl-Break the run fails at the next block, and that file is removed.
+// Before anything is written, the output is compared with the input: by
+// the names DOS gives them, by their disks, and, when those tell nothing,
+// by the files themselves.
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/dos.h"
 #include "platform/platform.h"
 
-// The handlers of Ctrl-C (INT 23h) and of critical errors (INT 24h).
+// The handlers of Ctrl-C (INT 23h), of Ctrl-Break (INT 1Bh) and of
+// critical errors (INT 24h).
 //
 // DOS calls INT 23h when it sees Ctrl-C or Ctrl-Break (in console I/O, and
-// in every call with BREAK ON), on the program's stack, with the registers
-// of the call it interrupted; the handler may make DOS calls.  This one
-// removes what the output has written and ends the program with status 1:
-// it never returns into the interrupted call.  Once the output is in
-// place, though, the run is done: it returns, and DOS goes on with the
-// call (the closing message).
+// in every call with BREAK ON).  The handler notes it and returns, and DOS
+// makes the call it interrupted; the run then fails at its next block
+// (see interrupted()), where the file written is removed and the failure
+// reported as any other.  DOSBox never calls INT 23h in a program's file
+// calls, and real DOS with BREAK OFF only in console calls, which the
+// conversion makes none of; so the program also looks for a Ctrl-C in the
+// keyboard buffer itself, and takes INT 1Bh, which the BIOS calls for
+// Ctrl-Break, while the output is being written: the handler notes it and
+// goes on to the handler that was there (DOS's, which makes DOS see a
+// Ctrl-C).  DOS puts back INT 23h and INT 24h when the program ends, but
+// not INT 1Bh: it is put back when the output is put in place or removed,
+// and, should DOS end the program after a critical error, in that handler.
 //
 // INT 24h is DOS asking "Abort, Retry, Fail?" about a disk or device that
 // failed (a floppy drive left open, a bad sector, a printer not ready).
@@ -30,29 +38,46 @@
 // without the clean-up, leaving the written file behind; a question would
 // also hold a board's unattended batch file forever.  So the answer is
 // always Fail: the call fails, the program reports it as any other read or
-// write error and cleans up.  (Where DOS allows no Fail, it aborts.)
+// write error and cleans up.  (Where DOS allows no Fail, AH bit 3 clear,
+// it ends the program: INT 1Bh is put back first, straight into the
+// vector table, as the handler may make no DOS call.)
 extern "C" void dos_break_handler();
+extern "C" void dos_ctrl_break_handler();
 extern "C" void dos_critical_error_handler();
-extern "C" [[noreturn]] void dos_interrupted();
 extern "C" {
-bool dos_output_placed = false;
+// Set once Ctrl-C or Ctrl-Break is seen.
+volatile unsigned char dos_break_seen = 0;
+// The INT 1Bh vector before the program's (segment << 16 | offset), while
+// the program's is in place.
+std::uint32_t dos_old_ctrl_break = 0;
+unsigned char dos_ctrl_break_taken = 0;
 }
 asm(R"(
   .text
   .globl dos_break_handler
 dos_break_handler:
-  cmpb $0, %cs:dos_output_placed
-  je 1f
+  movb $1, %cs:dos_break_seen
   iretw
-1:
-  cld
-  movzwl %sp, %esp
-  movw %cs, %ax
-  movw %ax, %ds
-  movw %ax, %es
-  calll dos_interrupted
+  .globl dos_ctrl_break_handler
+dos_ctrl_break_handler:
+  movb $1, %cs:dos_break_seen
+  ljmpw *%cs:dos_old_ctrl_break
   .globl dos_critical_error_handler
 dos_critical_error_handler:
+  testb $0x08, %ah
+  jnz 1f
+  cmpb $0, %cs:dos_ctrl_break_taken
+  je 1f
+  pushw %ds
+  pushl %eax
+  xorw %ax, %ax
+  movw %ax, %ds
+  movl %cs:dos_old_ctrl_break, %eax
+  cli
+  movl %eax, 0x6C
+  popl %eax
+  popw %ds
+1:
   movb $3, %al
   iretw
 )");
@@ -74,9 +99,15 @@ constexpr std::size_t kBlock = std::size_t{16} * 1024;
 constexpr char kCtrlZ = 0x1A;
 
 // The input's path as given and the name DOS gives to it, for the output's
-// check; the name is empty when it is not known.
+// check; the name is empty when it is not known.  NUL as the input reads
+// as empty, as DOS reads it (DOSBox's NUL gives zeros without end).
 const char* input_path = nullptr;
 char input_name[128];
+bool input_is_null = false;
+
+// The old output's attributes, of which the new one takes the hidden and
+// system ones (a read-only output is not written).
+std::uint32_t output_attributes = 0;
 
 // The file the output is written into, in the output's folder: its name
 // (the folder's path, and the name DOS chose, appended), whether it is
@@ -86,6 +117,36 @@ bool temporary_made = false;
 long temporary_handle = -1;
 // The output's path as given, once the file it is written into is made.
 const char* output_path = nullptr;
+
+// Takes INT 1Bh (Ctrl-Break) for the program, or puts back the handler
+// that was there.
+void take_ctrl_break() {
+  if (dos_ctrl_break_taken == 0) {
+    dos_old_ctrl_break = dos::vector(0x1B);
+    dos_ctrl_break_taken = 1;
+    dos::set_vector(0x1B, dos_ctrl_break_handler);
+  }
+}
+void give_back_ctrl_break() {
+  if (dos_ctrl_break_taken != 0) {
+    dos::set_far_vector(0x1B, dos_old_ctrl_break);
+    dos_ctrl_break_taken = 0;
+  }
+}
+
+// Whether Ctrl-C or Ctrl-Break has been pressed during the run: seen by
+// DOS or by the handler of Ctrl-Break, or waiting in the keyboard buffer
+// (Ctrl-C, or the empty key the BIOS puts there for Ctrl-Break), where it
+// is taken, since the program acts on it.  Another key waiting first is
+// left for the program it was typed for.
+bool interrupted() {
+  std::uint32_t key = 0;
+  if (dos::key_waiting(key) && ((key & 0xFFu) == 0x03 || key == 0)) {
+    dos::take_key();
+    dos_break_seen = 1;
+  }
+  return dos_break_seen != 0;
+}
 
 // Closes and deletes the file the output is being written into, if there
 // is one.
@@ -98,6 +159,7 @@ void remove_temporary() {
     dos::remove(temporary);
     temporary_made = false;
   }
+  give_back_ctrl_break();
 }
 
 // Writes all `size` bytes of `data` to `handle`.  Returns false on an error
@@ -162,7 +224,7 @@ bool is_device(std::uint32_t handle) {
 }
 
 // Puts the folder part of `path` (up to its last '\' or '/', or else its
-// drive and ".\") in `folder`, for create_unique().
+// drive and ".\") in `folder`, for create_temporary().
 void folder_of(const char* path, char (&folder)[sizeof temporary]) {
   std::size_t size = 0;
   std::size_t end = 0;
@@ -200,6 +262,39 @@ bool get_byte(std::uint32_t handle, std::uint32_t at, char& byte) {
   std::uint32_t position = 0;
   return dos::seek(handle, at, dos::kFromStart, position) &&
          dos::read(handle, &byte, 1) == 1;
+}
+
+// Makes the file the output is written into, in the output's folder, of a
+// name no file there has (DW and six letters, .$$$), with the old
+// output's hidden and system attributes and the archive bit, as DOS gives
+// a file it writes (DOSBox changes no attributes of a file made before).
+// Returns its handle, or -1.
+long create_temporary(const char* path) {
+  folder_of(path, temporary);
+  std::size_t end = 0;
+  while (temporary[end] != '\0') {
+    ++end;
+  }
+  const std::uint32_t attributes =
+      (output_attributes & (dos::kHidden | dos::kSystem)) | dos::kArchive;
+  std::uint32_t seed = dos::ticks();
+  for (unsigned attempt = 0; attempt < 1000; ++attempt, ++seed) {
+    char* name = temporary + end;
+    *name++ = 'D';
+    *name++ = 'W';
+    for (std::uint32_t letters = seed, i = 0; i < 6; ++i, letters /= 26) {
+      *name++ = static_cast<char>('A' + letters % 26);
+    }
+    const char extension[] = ".$$$";
+    for (const char c : extension) {
+      *name++ = c;
+    }
+    const long made = dos::create_new(temporary, attributes);
+    if (made != -1) {
+      return made >= 0 ? made : -1;
+    }
+  }
+  return -1;
 }
 
 enum class Sameness { kTwoFiles, kSameFile, kUnknown };
@@ -291,18 +386,72 @@ Sameness probe(std::uint32_t output, const char* path) {
   return restored ? result : Sameness::kUnknown;
 }
 
-}  // namespace
-
-}  // namespace platform
-}  // namespace dirweave
-
-extern "C" void dos_interrupted() {
-  dirweave::platform::remove_temporary();
-  dirweave::dos::exit(1);
+// The drive (1 for A:) of a name DOS gave, or 0 if it names none (a
+// network path).
+std::uint32_t drive_of(const char* name) {
+  return name[0] >= 'A' && name[0] <= 'Z' && name[1] == ':'
+             ? static_cast<std::uint32_t>(name[0] - 'A' + 1)
+             : 0;
 }
 
-namespace dirweave {
-namespace platform {
+// A file's size and date and time, by its name, or false.
+struct Stamp {
+  std::uint32_t size = 0;
+  dos::FileTime time;
+};
+bool stamp_of(const char* path, Stamp& stamp) {
+  const long handle = dos::open(path, 0);
+  if (handle < 0) {
+    return false;
+  }
+  const auto h = static_cast<std::uint32_t>(handle);
+  const bool known = dos::seek(h, 0, dos::kFromEnd, stamp.size) &&
+                     dos::file_time(h, stamp.time);
+  dos::close(h);
+  return known;
+}
+
+bool same_bytes(const void* a, const void* b, std::size_t size) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (; size > 0; --size, ++x, ++y) {
+    if (*x != *y) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the output `path`, whose name DOS gives as `output_name`, is the
+// input on one disk reached by two drive letters, as DOSBox makes them of
+// one disk image mounted twice: the names are the same but for the drive,
+// and both disks are one by all DOS tells of them (serial number, label
+// and free space), as the two files are by their sizes, dates and times.
+// Two such drives need not see each other's writes at once (DOSBox keeps
+// each drive's reads of the image apart), so no write can tell them; a
+// disk that reports no serial number (before DOS 4, a network drive) is
+// left to the files themselves.
+bool same_disk_twice(const char* path, const char* output_name) {
+  const std::uint32_t in_drive = drive_of(input_name);
+  const std::uint32_t out_drive = drive_of(output_name);
+  if (in_drive == 0 || out_drive == 0 || in_drive == out_drive ||
+      !same_name(input_name + 2, output_name + 2)) {
+    return false;
+  }
+  dos::Volume in_volume;
+  dos::Volume out_volume;
+  Stamp in_stamp;
+  Stamp out_stamp;
+  return dos::volume(in_drive, in_volume) &&
+         dos::volume(out_drive, out_volume) &&
+         same_bytes(&in_volume, &out_volume, sizeof in_volume) &&
+         stamp_of(input_path, in_stamp) && stamp_of(path, out_stamp) &&
+         in_stamp.size == out_stamp.size &&
+         in_stamp.time.time == out_stamp.time.time &&
+         in_stamp.time.date == out_stamp.time.date;
+}
+
+}  // namespace
 
 void start_process() {
   // A standard handle that is not open gets the null device, so that no
@@ -349,6 +498,17 @@ bool InputFile::open(const char* path) {
     return false;
   }
   input_path = path;
+  // A device: NUL reads as empty; another (CON, AUX, PRN...) is no
+  // listing, and could be read without end or wait for keys forever.
+  const long info = dos::device_info(static_cast<std::uint32_t>(handle));
+  input_is_null = false;
+  if (info >= 0 && (static_cast<std::uint32_t>(info) & dos::kDevice) != 0) {
+    if ((static_cast<std::uint32_t>(info) & dos::kNullDevice) == 0) {
+      dos::close(static_cast<std::uint32_t>(handle));
+      return false;
+    }
+    input_is_null = true;
+  }
   if (dos::true_name(path, input_name)) {
     trim_name(input_name);
   } else {
@@ -359,7 +519,9 @@ bool InputFile::open(const char* path) {
 }
 
 std::ptrdiff_t InputFile::read(char* buf, std::size_t size) {
-  if (handle_ < 0) {
+  // After Ctrl-C the input ends; the output then fails (write(), close()
+  // and commit()), so nothing of this run takes the output's place.
+  if (handle_ < 0 || input_is_null || interrupted()) {
     return 0;
   }
   const std::size_t chunk = size < kMaxIo ? size : kMaxIo;
@@ -388,13 +550,16 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
     return OutputOpen::kFailed;
   }
   trim_name(output_name);
-  if (input_name[0] != '\0' && same_name(output_name, input_name)) {
+  if (input_name[0] != '\0' && (same_name(output_name, input_name) ||
+                                 same_disk_twice(path, output_name))) {
     return OutputOpen::kIsInput;
   }
   // A read-only file or a directory is not written.  DOS itself refuses
   // to open either for writing, but not every DOS does (DOSBox writes a
   // read-only file on a disk image), so the attributes are looked at first.
   const long attributes = dos::attributes(path);
+  output_attributes =
+      attributes >= 0 ? static_cast<std::uint32_t>(attributes) : 0;
   if (attributes >= 0 &&
       (static_cast<std::uint32_t>(attributes) &
        (dos::kReadOnly | dos::kDirectory)) != 0) {
@@ -427,8 +592,7 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
     return OutputOpen::kFailed;
   }
   // The listing goes into a new file beside the output's name.
-  folder_of(path, temporary);
-  const long made = dos::create_unique(temporary);
+  const long made = create_temporary(path);
   if (made < 0) {
     return OutputOpen::kFailed;
   }
@@ -436,11 +600,12 @@ OutputOpen OutputFile::open(const char* path, const InputFile& input) {
   temporary_made = true;
   output_path = path;
   handle_ = made;
+  take_ctrl_break();
   return OutputOpen::kOpened;
 }
 
 bool OutputFile::write(const char* data, std::size_t size) {
-  return handle_ >= 0 &&
+  return handle_ >= 0 && !interrupted() &&
          write_all(static_cast<std::uint32_t>(handle_), data, size);
 }
 
@@ -451,29 +616,34 @@ bool OutputFile::close() {
   const bool closed = dos::close(static_cast<std::uint32_t>(handle_));
   handle_ = -1;
   temporary_handle = -1;
-  return closed;
+  return closed && !interrupted();
 }
 
 bool OutputFile::commit() {
   // A Ctrl-C pressed during the run is acted on now, before the output is
   // replaced, even with BREAK OFF (then DOS looks for it only in console
-  // calls, and the conversion makes none).
+  // calls, and the conversion makes none).  This is the last look: one
+  // pressed from here on comes when the run is done.
   dos::look_for_break();
+  bool placed = !interrupted();
   // A device was written directly.
-  if (temporary_made) {
+  if (placed && temporary_made) {
     // DOS renames no file over another: the old output goes first.
-    // Should the machine stop between the two, the new listing is left
-    // whole under the name DOS chose for it, and the output's name holds
-    // nothing.
-    dos::remove(output_path);
-    if (!dos::rename(temporary, output_path)) {
-      remove_temporary();
-      return false;
+    // Should the machine stop between the two, or the rename fail (a
+    // disk that fails), the new listing is left whole under the name made
+    // for it, DW and six letters, .$$$, beside the output, whose name
+    // holds nothing: the one listing left is not removed.
+    const bool removed = dos::remove(output_path);
+    placed = dos::rename(temporary, output_path);
+    if (placed || removed) {
+      temporary_made = false;
     }
-    temporary_made = false;
   }
-  dos_output_placed = true;
-  return true;
+  if (!placed) {
+    remove_temporary();
+  }
+  give_back_ctrl_break();
+  return placed;
 }
 
 void OutputFile::discard() {

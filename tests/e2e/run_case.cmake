@@ -13,13 +13,20 @@
 #           read_only_on_floppy:IMAGE:FIXTURE:NAME (FIXTURE copied into the
 #           disk image as the read-only file NAME, with MCOPY and MATTRIB,
 #           keeping its date and time),
-#           on_floppy:IMAGE:FIXTURE:NAME (the same, not read-only),
+#           on_floppy:IMAGE:FIXTURE:NAME (the same, not read-only; a
+#           FIXTURE of @WORK@/FILE is the file FILE of WORK),
+#           same_date:NAME:FIXTURE (the file NAME of WORK given the date
+#           and time of FIXTURE, with touch -r),
+#           floppy_attributes:IMAGE:NAME:FLAGS (MATTRIB's FLAGS, as +h+s-a,
+#           given to the file NAME of the disk image),
 #           snapshot:NAME:COPY (a copy of NAME, to compare NAME with later),
 #           twin:NAME:COPY (a copy of NAME with its date and time),
 #           program:NAME (a copy of PROG as NAME, which is then run instead)
 #   AFTER   steps run in WORK after the program: from_floppy:IMAGE:NAME:FILE
 #           (the file NAME of the disk image copied out as FILE, with MCOPY,
-#           for FILES to check)
+#           for FILES to check), floppy_attributes:IMAGE:NAME:FILE (the
+#           letters of its attributes that MATTRIB shows, as ASH, and a line
+#           feed, written to FILE)
 #   HELPER_ARGS  how many of the first arguments are those of a helper
 #           program that runs the program with the rest (for the
 #           placeholders of the expected console output)
@@ -41,7 +48,8 @@
 #           '.', this script's own, aside; '-' for none): so that no file
 #           is left behind
 #   FLOPPY_ENTRIES  IMAGE and every name the disk image IMAGE must hold
-#           afterwards, and no other ('-' for none), listed with MDIR
+#           afterwards, and no other ('-' for none), listed with MDIR,
+#           hidden and system files too
 #   EMULATOR  a command to run the program under (for a cross build)
 #   SYSTEM_EMULATOR  the cross build's emulator itself, when EMULATOR is
 #           another command (a wrapper); Wine's winepath runs under it
@@ -128,13 +136,28 @@ foreach(step IN LISTS SETUP)
     list(GET parts 2 fixture)
     list(GET parts 3 name)
     set(image "${WORK}/${first}")
+    set(from "${FIXTURES}/${fixture}")
+    if(fixture MATCHES "^@WORK@/(.*)")
+      set(from "${WORK}/${CMAKE_MATCH_1}")
+    endif()
     execute_process(
-      COMMAND "${MCOPY}" -m -i "${image}" "${FIXTURES}/${fixture}" "::${name}"
+      COMMAND "${MCOPY}" -m -i "${image}" "${from}" "::${name}"
       COMMAND_ERROR_IS_FATAL ANY)
     if(op STREQUAL "read_only_on_floppy")
       execute_process(COMMAND "${MATTRIB}" -i "${image}" +r "::${name}"
         COMMAND_ERROR_IS_FATAL ANY)
     endif()
+  elseif(op STREQUAL "same_date")
+    list(GET parts 2 fixture)
+    execute_process(
+      COMMAND touch -r "${FIXTURES}/${fixture}" "${WORK}/${first}"
+      COMMAND_ERROR_IS_FATAL ANY)
+  elseif(op STREQUAL "floppy_attributes")
+    list(GET parts 2 name)
+    list(GET parts 3 flags)
+    string(REGEX MATCHALL "[-+][a-z]" flags "${flags}")
+    execute_process(COMMAND "${MATTRIB}" -i "${WORK}/${first}" ${flags}
+      "::${name}" COMMAND_ERROR_IS_FATAL ANY)
   elseif(op STREQUAL "snapshot")
     list(GET parts 2 second)
     configure_file("${WORK}/${first}" "${WORK}/${second}" COPYONLY)
@@ -251,6 +274,15 @@ foreach(step IN LISTS AFTER)
     execute_process(
       COMMAND "${MCOPY}" -n -i "${WORK}/${image}" "::${name}" "${WORK}/${file}"
       OUTPUT_QUIET ERROR_QUIET)
+  elseif(op STREQUAL "floppy_attributes")
+    list(GET parts 1 image)
+    list(GET parts 2 name)
+    list(GET parts 3 file)
+    execute_process(COMMAND "${MATTRIB}" -i "${WORK}/${image}" "::${name}"
+      OUTPUT_VARIABLE shown ERROR_QUIET)
+    string(REGEX REPLACE "::.*" "" shown "${shown}")
+    string(REPLACE " " "" shown "${shown}")
+    file(WRITE "${WORK}/${file}" "${shown}\n")
   else()
     message(FATAL_ERROR "run_case: unknown after step '${step}'")
   endif()
@@ -442,7 +474,7 @@ endif()
 
 if(FLOPPY_ENTRIES)
   list(POP_FRONT FLOPPY_ENTRIES image)
-  execute_process(COMMAND "${MDIR}" -b -i "${WORK}/${image}" ::
+  execute_process(COMMAND "${MDIR}" -a -b -i "${WORK}/${image}" ::
     OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
   if(listed)
     string(APPEND failures "${MDIR} could not list ${image}\n")

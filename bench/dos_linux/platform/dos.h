@@ -131,31 +131,18 @@ inline long create(const char* path) {
   return handle < 0 ? -1 : handle;
 }
 
-// A name of eight letters in the folder, as DOS makes one: the first of
-// AAAAAAAA, BAAAAAAA, ... that is not there.
-inline long create_unique(char* path) {
-  std::size_t end = 0;
-  while (path[end] != '\0') {
-    ++end;
-  }
-  for (int n = 0; n < 26 * 26; ++n) {
-    for (int i = 0; i < 8; ++i) {
-      path[end + i] = 'A';
-    }
-    path[end] = static_cast<char>('A' + n % 26);
-    path[end + 1] = static_cast<char>('A' + n / 26);
-    path[end + 8] = '\0';
-    const long handle = linux_i386::call(
-        linux_i386::kOpen, linux_i386::address(path),
-        linux_i386::kReadWrite | linux_i386::kCreate | linux_i386::kExclusive,
-        0666);
-    if (handle >= 0) {
-      return handle;
-    }
-  }
-  path[end] = '\0';
-  return -1;
+// Creates the file `path` if no file of that name is there: -1 if one
+// is, -2 after another error.
+inline long create_new(const char* path, std::uint32_t) {
+  const long handle = linux_i386::call(
+      linux_i386::kOpen, linux_i386::address(path),
+      linux_i386::kReadWrite | linux_i386::kCreate | linux_i386::kExclusive,
+      0666);
+  return handle >= 0 ? handle : handle == -17 ? -1 : -2;  // EEXIST
 }
+
+// No clock to start new names from.
+inline std::uint32_t ticks() { return 0; }
 
 inline bool remove(const char* path) {
   return linux_i386::call(linux_i386::kUnlink, linux_i386::address(path)) == 0;
@@ -203,12 +190,19 @@ inline bool break_checking() { return false; }
 inline void set_break_checking(bool) {}
 inline void look_for_break() {}
 inline void set_vector(std::uint32_t, void (*)()) {}
+inline std::uint32_t vector(std::uint32_t) { return 0; }
+inline void set_far_vector(std::uint32_t, std::uint32_t) {}
+// No keyboard: no Ctrl-C is ever waiting.
+inline bool key_waiting(std::uint32_t&) { return false; }
+inline void take_key() {}
 
 inline bool duplicate_onto(std::uint32_t from, std::uint32_t to) {
   return linux_i386::call(linux_i386::kDup2, from, to) >= 0;
 }
 
-// Bit 7 for a character device, as DOS sets it for one.
+// Bit 7 for a character device, as DOS sets it for one (never bit 2, that
+// of NUL: the benchmark reads a file).
+constexpr std::uint32_t kNullDevice = 0x04;
 inline long device_info(std::uint32_t handle) {
   linux_i386::Stat64 status;
   if (linux_i386::call(linux_i386::kFstat64, handle,
@@ -222,7 +216,10 @@ inline long device_info(std::uint32_t handle) {
 }
 
 constexpr std::uint32_t kReadOnly = 0x01;
+constexpr std::uint32_t kHidden = 0x02;
+constexpr std::uint32_t kSystem = 0x04;
 constexpr std::uint32_t kDirectory = 0x10;
+constexpr std::uint32_t kArchive = 0x20;
 inline long attributes(const char* path) {
   linux_i386::Stat64 status;
   if (linux_i386::call(linux_i386::kStat64,
@@ -239,6 +236,14 @@ inline long attributes(const char* path) {
   }
   return result;
 }
+
+// Linux tells no disk's serial number this way: the files themselves are
+// compared, as for a network drive on DOS.
+struct Volume {
+  unsigned char id[25];
+  std::uint32_t space[4];
+};
+inline bool volume(std::uint32_t, Volume&) { return false; }
 
 // Linux has no such name without the C library's help: the path as it is
 // given stands for it, so only the same spelling is seen as the same file.

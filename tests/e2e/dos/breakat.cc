@@ -1,7 +1,8 @@
 // BREAKAT KIND FUNCTION COUNT PROGRAM [ARGUMENTS]: runs PROGRAM (a full
 // name, extension and all) with ARGUMENTS as DOS runs it when, at its
 // COUNT-th call of the INT 21h function FUNCTION (AH, in hex), the user
-// presses Ctrl-C or a disk fails, and exits with PROGRAM's exit status.
+// presses Ctrl-C or Ctrl-Break or a disk fails, and exits with PROGRAM's
+// exit status.
 // DOSBox neither looks for Ctrl-C in a program's calls nor has disks that
 // fail, so the end-to-end tests of the DOS program's Ctrl-C and
 // critical-error handlers run it through this.
@@ -16,7 +17,18 @@
 //   E  a critical error in that call, whatever the function: DOS calls
 //      INT 24h as for a disk that failed to be written (Abort, Retry, Fail
 //      and Ignore allowed), and does what it answers: fails the call
-//      (error 83), makes it, takes it as made, or ends PROGRAM.
+//      (error 83), makes it, takes it as made, or ends PROGRAM;
+//   F  the same where DOS allows no Fail (AH bit 3 clear: Abort, Retry
+//      and Ignore), so that an answer of Fail ends PROGRAM, as DOS ends
+//      it (exit status 0, the code of an Abort);
+//   K  Ctrl-Break pressed during that call: INT 1Bh, as the BIOS calls it
+//      (DOSBox 0.74 never does: it drops Ctrl+Pause);
+//   N  the same as the BIOS leaves it in the keyboard buffer: the empty
+//      key 0000h (INT 16h, AH=05h), which DOS's own INT 1Bh handler may
+//      clear;
+//   T  Ctrl-C typed during that call: the key 2E03h in the keyboard
+//      buffer, which DOS acts on in none of PROGRAM's file calls (DOSBox
+//      in none of its calls).
 //
 // BREAKAT watches the calls by taking the INT 21h vector for the time
 // PROGRAM runs.  If BREAKAT itself fails, it says why on standard output
@@ -56,6 +68,14 @@ breakat_hook:
   jnz 1f
   cmpb $'E', %cs:breakat_kind
   je 5f
+  cmpb $'F', %cs:breakat_kind
+  je 5f
+  cmpb $'K', %cs:breakat_kind
+  je 9f
+  cmpb $'N', %cs:breakat_kind
+  je 9f
+  cmpb $'T', %cs:breakat_kind
+  je 9f
   movb $1, %cs:breakat_pending
 1:
   cmpb $0, %cs:breakat_pending
@@ -99,6 +119,10 @@ breakat_hook:
   pushw %bp
   pushw %si
   movw $0x3F00, %ax
+  cmpb $'F', %cs:breakat_kind
+  jne 13f
+  movb $0x37, %ah
+13:
   movw $0x0A, %di
   xorw %bp, %bp
   xorw %si, %si
@@ -106,6 +130,11 @@ breakat_hook:
   popw %si
   popw %bp
   popw %di
+  cmpb $'F', %cs:breakat_kind
+  jne 14f
+  cmpb $3, %al
+  je 15f
+14:
   cmpb $1, %al
   je 6f
   cmpb $0, %al
@@ -113,6 +142,7 @@ breakat_hook:
   cmpb $3, %al
   je 8f
   # Abort: the program ends.
+15:
   popw %ax
   movw $0x4C00, %ax
   jmp 4b
@@ -134,6 +164,28 @@ breakat_hook:
   sti
   stc
   lretw $2
+
+  # INT 1Bh, or the key in the keyboard buffer; then the call goes on to
+  # DOS.
+9:
+  pushw %ax
+  pushw %cx
+  cmpb $'K', %cs:breakat_kind
+  jne 10f
+  int $0x1B
+  jmp 11f
+10:
+  movw $0x0500, %ax
+  xorw %cx, %cx
+  cmpb $'N', %cs:breakat_kind
+  je 12f
+  movw $0x2E03, %cx
+12:
+  int $0x16
+11:
+  popw %cx
+  popw %ax
+  jmp 3b
   .code16gcc
 )");
 
@@ -190,10 +242,12 @@ int main(int, char**) {
   const long function_value = value_of(function, 16);
   const long count_value = value_of(count, 10);
   const char k = static_cast<char>(kind[0] & ~0x20);
-  if ((k != 'C' && k != 'B' && k != 'E') || kind[1] != '\0' ||
+  if ((k != 'C' && k != 'B' && k != 'E' && k != 'F' && k != 'K' &&
+       k != 'N' && k != 'T') ||
+      kind[1] != '\0' ||
       function_value < 0 || function_value > 0xFF || count_value < 1 ||
       count_value > 0xFFFF || program[0] == '\0') {
-    fail("usage: BREAKAT C|B|E FUNCTION COUNT PROGRAM [ARGUMENTS]\r\n");
+    fail("usage: BREAKAT C|B|E|F|K|N|T FUNCTION COUNT PROGRAM [ARGUMENTS]\r\n");
   }
   dirweave::dos_test::release_memory();
 

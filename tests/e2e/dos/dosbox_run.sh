@@ -12,9 +12,15 @@
 # names further drives, as LETTER=FOLDER words with the folder relative to
 # the current one: "F=. G=SUB" makes F: a second drive on the current
 # folder and G: one on its folder SUB, as sysops mount a board's folders.
+# A word LETTER=FILE mounts the disk image FILE as a floppy drive: "B=A.IMG"
+# makes B: a second drive on the image of A:, "B=B.IMG" one on another
+# image.
 # RUNERR.EXE, beside the program, catches its standard error (the DOS shell
-# redirects standard output only).  Each run has a DOSBox configuration and
-# files of its own, so runs may go in parallel.
+# redirects standard output only).  DOSBOX_DISPLAY, an X display, gives
+# DOSBox a window there to send keys to (keys_during_run.sh), and
+# DOSBOX_CYCLES its speed (default max; "fixed 5000" runs a program slowly
+# enough for a key to come in its middle).  Each run has a DOSBox
+# configuration and files of its own, so runs may go in parallel.
 set -eu
 
 if [ $# -lt 1 ]; then
@@ -31,8 +37,8 @@ if [ ! -f "$prog_dir/RUNERR.EXE" ]; then
 fi
 
 for mount in ${DOSBOX_MOUNTS:-}; do
-  if [ ! -d "${mount#*=}" ]; then
-    echo "$0: DOSBOX_MOUNTS: no folder ${mount#*=}" >&2
+  if [ ! -d "${mount#*=}" ] && [ ! -f "${mount#*=}" ]; then
+    echo "$0: DOSBOX_MOUNTS: no folder or image ${mount#*=}" >&2
     exit 2
   fi
 done
@@ -73,11 +79,13 @@ done
 cat >"$own/dosbox.conf" <<EOF
 [sdl]
 output=surface
+usescancodes=false
+mapperfile=$own/keys.map
 [dosbox]
 memsize=16
 [cpu]
 core=dynamic
-cycles=max
+cycles=${DOSBOX_CYCLES:-max}
 [mixer]
 nosound=true
 [speaker]
@@ -88,15 +96,30 @@ MOUNT D "$prog_dir"
 MOUNT E "$own"
 $(if [ -f A.IMG ]; then printf 'IMGMOUNT A "%s" -t floppy\n' "$(pwd)/A.IMG"; fi)
 $(for mount in ${DOSBOX_MOUNTS:-}; do
-    printf 'MOUNT %s "%s"\n' "${mount%%=*}" "$(cd "${mount#*=}" && pwd)"
+    if [ -f "${mount#*=}" ]; then
+      printf 'IMGMOUNT %s "%s" -t floppy\n' "${mount%%=*}" "$(pwd)/${mount#*=}"
+    else
+      printf 'MOUNT %s "%s"\n' "${mount%%=*}" "$(cd "${mount#*=}" && pwd)"
+    fi
   done)
 CALL E:\\RUN.BAT
 EXIT
 EOF
 
-# No window and no sound; DOSBox keeps its own files in HOME.  The time
-# limit only keeps a program that hangs from holding the tests forever.
-if ! HOME="$own" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+# No window (but on DOSBOX_DISPLAY) and no sound; DOSBox keeps its own
+# files in HOME.  The time limit only keeps a program that hangs from
+# holding the tests forever.  On a display DOSBox takes keys by what X
+# names them (not by their codes, which Xvfb and xdotool give their own
+# way), and only those the tests send: Ctrl and C.  (Ctrl+Pause, X's
+# Break, DOSBox 0.74 drops, whatever it is bound to.)
+video=dummy
+if [ -n "${DOSBOX_DISPLAY:-}" ]; then
+  video=x11
+  DISPLAY=$DOSBOX_DISPLAY
+  export DISPLAY
+  printf '%s\n' 'key_lctrl "key 306"' 'key_c "key 99"' >"$own/keys.map"
+fi
+if ! HOME="$own" SDL_VIDEODRIVER=$video SDL_AUDIODRIVER=dummy \
     timeout 300 dosbox -conf "$own/dosbox.conf" >"$own/dosbox.log" 2>&1 ||
    [ ! -f "$own/STATUS.TXT" ]; then
   echo "$0: DOSBox did not run $prog_name to its end:" >&2

@@ -79,8 +79,13 @@ inline void release_memory() {
 }
 
 // Runs `program` (a full name, extension and all; AX=4B00h) with the
-// command tail from `at` on.  Exits with 255 if it cannot be started.
+// command tail from `at` on.  Exits with 255 if it cannot be started, or
+// if it leaves the vector of INT 1Bh (Ctrl-Break) changed: DOS puts back
+// only those of INT 22h to 24h when a program ends, so one that took
+// INT 1Bh and ended without putting it back leaves the BIOS calling into
+// memory that is no longer its own.
 inline void execute(const char* program, std::size_t at) {
+  const std::uint32_t ctrl_break = dos::vector(0x1B);
   const std::size_t length = tail_length();
   std::size_t size = 0;
   for (; at < length && dos::dos_psp[0x81 + at] != '\r'; ++at) {
@@ -123,6 +128,10 @@ inline void execute(const char* program, std::size_t at) {
       : "eax", "ecx", "esi", "edi", "memory", "cc");
   if (failed) {
     fail("cannot run the program\r\n");
+  }
+  if (dos::vector(0x1B) != ctrl_break) {
+    dos::set_far_vector(0x1B, ctrl_break);
+    fail("the program left INT 1Bh changed\r\n");
   }
 }
 
