@@ -16,8 +16,16 @@ foreach(kind EXE SHARED MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=lld")
 endforeach()
 
+# With CMAKE_SYSROOT (a Debian tree of the target's libraries, as
+# .ci/arm.sh makes one of an older release for the packages), the program
+# is linked against that tree's libraries, and runs with them.
+if(CMAKE_SYSROOT)
+  set(dirweave_target_root ${CMAKE_SYSROOT})
+else()
+  set(dirweave_target_root /)
+endif()
 find_program(DIRWEAVE_QEMU NAMES ${dirweave_qemu} ${dirweave_qemu}-static)
 if(DIRWEAVE_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DIRWEAVE_QEMU} -L /)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DIRWEAVE_QEMU} -L ${dirweave_target_root})
 endif()
 
