@@ -28,14 +28,14 @@ static_assert(kOverread == 64, "an SSE2 build picks the SSE2 classifier");
 
 // The classifier compiled in, named by the header that classify.h took.
 #if defined(DIRWEAVE_CLASSIFY_SSE2_H_)
-constexpr const char* kCompiledIn = "sse2";
+[[maybe_unused]] constexpr const char* kCompiledIn = "sse2";
 #elif defined(DIRWEAVE_CLASSIFY_NEON_H_)
-constexpr const char* kCompiledIn = "neon";
+[[maybe_unused]] constexpr const char* kCompiledIn = "neon";
 #else
-constexpr const char* kCompiledIn = "i386";
+[[maybe_unused]] constexpr const char* kCompiledIn = "i386";
 #endif
 
-constexpr bool same(const char* a, const char* b) {
+[[maybe_unused]] constexpr bool same(const char* a, const char* b) {
   return *a == *b && (*a == '\0' || same(a + 1, b + 1));
 }
 
