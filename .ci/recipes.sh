@@ -48,7 +48,9 @@
 #                             and a Wine prefix of its own, made before it;
 #                             after a failure, which is shown, once more.
 # Reuses the build folders of the earlier CI steps (build, build-win,
-# build-dos, build-fuzz), whose configure commands are the documents'.
+# build-dos, build-fuzz, build-arm64), whose configure commands are the
+# documents', and the ARM packages of .ci/arm.sh (build-arm64-bullseye,
+# build-armhf-bullseye).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/apt.sh
@@ -480,12 +482,22 @@ for block in "$work"/md/*.sh; do
         fail "the web page's recipe"
       }
       [[ -s build-web/dirweave.html ]] || fail "the web page's recipe made no page" ;;
+    "cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-arm64.cmake "*)
+      note "README: the arm64 build, its tests under qemu, its .deb"
+      run_sh "$block" . >"$work/arm64-build.out" 2>&1 || {
+        show_failed_run "$work/arm64-build.out"
+        fail "the arm64 recipe"
+      }
+      arm64_deb="$(ls build-arm64/dirweave_*_arm64.deb)"
+      [[ "$(dpkg-deb -f "$arm64_deb" Architecture)" == arm64 ]] ||
+        fail "the arm64 recipe made no arm64 package" ;;
     "bench/run.sh"*) echo "== not run: README: $first (a benchmark)" ;;
     *) fail "README.md: a sh block recipes.sh does not know:
 $text" ;;
   esac
 done
-[[ -n "${win_zip:-}" && -n "${dos_zip:-}" ]] || fail "README: no Windows or DOS build recipe"
+[[ -n "${win_zip:-}" && -n "${dos_zip:-}" && -n "${arm64_deb:-}" ]] ||
+  fail "README: no Windows, DOS or arm64 build recipe"
 
 # Inline commands of README.md.
 span="$(inline_code | grep -x 'mkdir -p LONG && gzip -dc DIR1.gz | dirweave /dev/stdin LONG/DIR1 32 34')" ||
@@ -519,6 +531,14 @@ deb="$(inline_code | grep -x 'dirweave_[^ ]*\.deb' | head -n 1)"
 span="$(inline_code | grep -x "apt-get install ./$deb")" ||
   fail "README: the .deb is not installed as $deb"
 simulate_apt "$span" build
+# The packages for the Pi, as .ci/arm.sh made them.
+for arch in arm64 armhf; do
+  span="$(inline_code | grep -x "apt-get install ./dirweave_[^ ]*_$arch\.deb")" ||
+    fail "README: no install of the $arch package"
+  [[ -f "build-$arch-bullseye/${span#apt-get install ./}" ]] ||
+    fail "README: .ci/arm.sh made no ${span#apt-get install ./}"
+  simulate_apt "$span" "build-$arch-bullseye"
+done
 
 span="$(inline_code | grep -x '\./build-fuzz/fuzz/dirweave_fuzz .*')" ||
   fail "README: no fuzz command"

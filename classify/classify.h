@@ -5,14 +5,16 @@
 // Each is written once for each kind of CPU, over one step that says which
 // bytes of a block are in a set; the plain byte loops are the reference.
 //
-// Two implementations, chosen when the program is compiled:
+// Three implementations, chosen when the program is compiled:
 //   sse2.h  x86 with SSE2: a step compares 16 bytes with each byte of the
 //           set, and four steps make a 64-byte block;
+//   neon.h  ARM with NEON (AArch64, or 32-bit ARM built with NEON, little
+//           endian): the same step, its mask folded with pairwise adds;
 //   i386.h  any other CPU, the 386 in particular, a byte at a time: on x86
 //           a set of one byte is looked for with the string instructions
 //           (SCASB), which go through the bytes without a loop of their
 //           own; larger sets, and other CPUs, take plain byte loops.
-// DIRWEAVE_NO_SIMD picks the second one on any CPU.
+// DIRWEAVE_NO_SIMD picks the last one on any CPU.
 //
 // This folder includes nothing of the rest of the program.
 #ifndef DIRWEAVE_CLASSIFY_CLASSIFY_H_
@@ -30,11 +32,14 @@
 #if !defined(DIRWEAVE_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || \
                                    (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include "classify/sse2.h"
+#elif !defined(DIRWEAVE_NO_SIMD) && defined(__ARM_NEON) && \
+    !defined(__ARM_BIG_ENDIAN)
+#include "classify/neon.h"
 #else
 #include "classify/i386.h"
 #endif
 
-// Both give, in namespace dirweave::classify:
+// Each gives, in namespace dirweave::classify:
 //
 //   constexpr std::size_t kOverread;
 //     Bytes after the end of a run that the routines may read (and, for

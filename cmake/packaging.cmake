@@ -1,5 +1,7 @@
 # Packages made by CPack from the installed files:
-#   a native Linux build:  cpack -G DEB   ->  dirweave_<version>_<arch>.deb
+#   a Linux build:         cpack -G DEB   ->  dirweave_<version>_<arch>.deb
+#     (<arch> the target's: amd64, or arm64 and armhf for the builds of
+#     cmake/linux-arm64.cmake and cmake/linux-armhf.cmake)
 #   the Windows build:     cpack -G ZIP   ->  dirweave-<version>-win64.zip
 #     (dirweave.exe, README.TXT, LONGDIR.BAT and LICENSE.TXT in one folder)
 #   the DOS build:         cpack          ->  DIRWV<version>.ZIP, DIRWEAVE.ZIP
@@ -69,7 +71,21 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DIRWEAVE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies are computed from the program (needs dpkg-dev and file).
+# The dependencies are computed from the program (needs dpkg-dev and file;
+# for another architecture, its libraries installed as that architecture's
+# packages, as libc6:arm64).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package's architecture is the program's, which in a cross build is not
+# the build machine's (CPack's default): Debian's name of the target's
+# multiarch triplet.
+find_program(DIRWEAVE_DPKG_ARCHITECTURE dpkg-architecture)
+if(CPACK_GENERATOR STREQUAL "DEB" AND CMAKE_LIBRARY_ARCHITECTURE
+   AND DIRWEAVE_DPKG_ARCHITECTURE)
+  execute_process(
+    COMMAND ${DIRWEAVE_DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE}
+      -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
 
 include(CPack)

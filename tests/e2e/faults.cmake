@@ -34,13 +34,13 @@ dirweave_e2e(ctrl_z_in_mid_line ${converted}
   FILES out.lng=ctrl_z.lng
   ARGS in.dir out.lng 32 34)
 
-if(UNIX AND NOT CMAKE_CROSSCOMPILING)
+if(UNIX)
   # A device that is not a regular file reads as an empty listing.
   dirweave_e2e(input_is_a_device ${converted} FILES out.lng=empty.txt
     ARGS /dev/null out.lng 32 34)
 endif()
 
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # An input that never ends, a line of NUL bytes with no line end, is
   # converted in the same memory until the output can take no more (here a
   # file size limit of a few megabytes): that write error is reported, and

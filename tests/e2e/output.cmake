@@ -13,7 +13,7 @@ set(old_output copy:board.lng:out.lng)
 dirweave_e2e(output_longer_replaced ${converted} SETUP ${in_listing} ${old_output}
   FILES out.lng=example.lng ARGS in.dir out.lng 32 34)
 
-if(UNIX AND NOT CMAKE_CROSSCOMPILING)
+if(UNIX)
   # A symbolic link stays a link, and the file it leads to is written: one
   # there already, one not made yet, and one through a chain of links, each
   # leading on from the folder it is in.
@@ -51,7 +51,7 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
     ARGS in.dir out.lng 32 34)
 endif()
 
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # A file the program was started with open, reached by a path to the
   # descriptor (as /dev/stdout with "> captured"), is the one the shell
   # opened: written where it is, the same file (its inode number the same
@@ -637,7 +637,7 @@ if(WIN32)
   endif()
 endif()
 
-if((CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING) OR
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR
    "-DWINE=ON" IN_LIST dirweave_e2e_platform)
   # A file left by SIGKILL does not stand in the way of the next run: a
   # first run is killed while it reads, and leaves one; a second converts.

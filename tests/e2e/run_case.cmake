@@ -344,6 +344,19 @@ if(NOT "${status}" STREQUAL "${STATUS}")
   string(APPEND failures "exit status ${status}, expected ${STATUS}\n")
 endif()
 
+# qemu-user says on standard error, as a shell would, that a signal ended
+# the program with a core dump (SIGQUIT does): that line is the emulator's,
+# not the program's.
+if(SYSTEM_EMULATOR)
+  list(GET SYSTEM_EMULATOR 0 runner)
+  get_filename_component(runner "${runner}" NAME)
+  file(READ "${WORK}/.stderr" errors)
+  if(runner MATCHES "^qemu-" AND errors MATCHES
+      "(.*)qemu: uncaught target signal [0-9]+ [(][^)]*[)] - core dumped\n$")
+    file(WRITE "${WORK}/.stderr" "${CMAKE_MATCH_1}")
+  endif()
+endif()
+
 foreach(stream STDOUT STDERR)
   string(TOLOWER "${stream}" name)
   expected_console("${${stream}}" expected)

@@ -1,0 +1,329 @@
+// Byte classifiers for ARM CPUs with NEON (AArch64, and 32-bit ARMv7 built
+// with NEON).  The step: sixteen bytes are compared with each byte of a set
+// at once (vceqq_u8, joined with vorrq_u8), and each byte of the result
+// keeps one bit of its own, bit i % 8 for byte i; pairwise adds then fold
+// the bits of three steps into the mask of a block of 48 bytes, as SSE2's
+// movemask gives it, in which the first byte that matters is found with
+// one test.  See classify.h for the contract.
+#ifndef DIRWEAVE_CLASSIFY_NEON_H_
+#define DIRWEAVE_CLASSIFY_NEON_H_
+
+#include <arm_neon.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "classify/byte_set.h"
+
+namespace dirweave {
+namespace classify {
+
+// A block's bytes past the end, and the one after them.
+constexpr std::size_t kOverread = 64;
+
+namespace neon {
+
+// Bit i of a block's mask stands for byte i of its 48.
+using Mask = std::uint64_t;
+constexpr std::size_t kBlock = 48;
+constexpr Mask kAll = (Mask{1} << kBlock) - 1;
+
+DIRWEAVE_ALWAYS_INLINE uint8x16_t load(const char* p) {
+  return vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
+}
+
+DIRWEAVE_ALWAYS_INLINE void store(char* p, uint8x16_t chunk) {
+  vst1q_u8(reinterpret_cast<std::uint8_t*>(p), chunk);
+}
+
+// The step: byte i of the result is all ones if byte i of `chunk` is in
+// `set`, and zero if not.
+DIRWEAVE_ALWAYS_INLINE uint8x16_t compare(uint8x16_t chunk,
+                                          const ByteSet& set) {
+  if (set.empty()) {
+    return vdupq_n_u8(0);
+  }
+  uint8x16_t in =
+      vceqq_u8(chunk, vdupq_n_u8(static_cast<std::uint8_t>(set[0])));
+  for (std::size_t i = 1; i < set.size(); ++i) {
+    in = vorrq_u8(in, vceqq_u8(chunk, vdupq_n_u8(static_cast<std::uint8_t>(
+                                          set[i]))));
+  }
+  return in;
+}
+
+// Of a comparison, bit i % 8 of byte i: the eight bytes of each half then
+// add up to that half's mask, each bit from one byte.
+DIRWEAVE_ALWAYS_INLINE uint8x16_t own_bits(uint8x16_t in) {
+  static const std::uint8_t kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                         1, 2, 4, 8, 16, 32, 64, 128};
+  return vandq_u8(in, vld1q_u8(kBits));
+}
+
+// The mask of three steps' own bits, those of bytes 0-15, 16-31 and 32-47:
+// each pairwise add halves the bytes that hold them, and the first eight
+// bytes of the last are the mask (the third step's twice, the second time
+// past bit 47).
+DIRWEAVE_ALWAYS_INLINE Mask fold(uint8x16_t b0, uint8x16_t b1,
+                                 uint8x16_t b2) {
+#if defined(__aarch64__)
+  const uint8x16_t pairs01 = vpaddq_u8(b0, b1);
+  const uint8x16_t pairs2 = vpaddq_u8(b2, b2);
+  const uint8x16_t fours = vpaddq_u8(pairs01, pairs2);
+  const uint8x16_t eights = vpaddq_u8(fours, fours);
+  return vgetq_lane_u64(vreinterpretq_u64_u8(eights), 0) & kAll;
+#else
+  // 32-bit ARM adds pairs within 8-byte registers only.
+  const uint8x8_t pairs0 = vpadd_u8(vget_low_u8(b0), vget_high_u8(b0));
+  const uint8x8_t pairs1 = vpadd_u8(vget_low_u8(b1), vget_high_u8(b1));
+  const uint8x8_t pairs2 = vpadd_u8(vget_low_u8(b2), vget_high_u8(b2));
+  const uint8x8_t fours01 = vpadd_u8(pairs0, pairs1);
+  const uint8x8_t fours2 = vpadd_u8(pairs2, pairs2);
+  const uint8x8_t eights = vpadd_u8(fours01, fours2);
+  return vget_lane_u64(vreinterpret_u64_u8(eights), 0) & kAll;
+#endif
+}
+
+// A block of 48 bytes, loaded once: the searches' block, as far as the
+// line feed or the first word of a line of up to 80 columns usually is
+// from where a search starts.
+struct Block {
+  static constexpr std::size_t kSize = 48;
+  DIRWEAVE_ALWAYS_INLINE explicit Block(const char* p)
+      : c0(load(p)), c1(load(p + 16)), c2(load(p + 32)) {}
+  // Bit i is set if byte i of the block is in `set`.
+  DIRWEAVE_ALWAYS_INLINE Mask in(const ByteSet& set) const {
+    return fold(own_bits(compare(c0, set)), own_bits(compare(c1, set)),
+                own_bits(compare(c2, set)));
+  }
+  DIRWEAVE_ALWAYS_INLINE void store_to(char* to) const {
+    store(to, c0);
+    store(to + 16, c1);
+    store(to + 32, c2);
+  }
+  uint8x16_t c0, c1, c2;
+};
+
+// Index of the lowest or highest set bit.  REQUIRES: bits != 0.
+DIRWEAVE_ALWAYS_INLINE unsigned lowest(Mask bits) {
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+}
+
+DIRWEAVE_ALWAYS_INLINE unsigned highest(Mask bits) {
+  return 63u - static_cast<unsigned>(__builtin_clzll(bits));
+}
+
+// Bits 0 to n - 1.  REQUIRES: n <= kBlock.
+DIRWEAVE_ALWAYS_INLINE Mask below(std::size_t n) {
+  return (Mask{1} << n) - 1;
+}
+
+// The bits of the bytes in `set` (kIn), or of those not in it.
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE Mask marked(const Block& block, const ByteSet& set) {
+  const Mask in = block.in(set);
+  return kIn ? in : ~in & kAll;
+}
+
+// The first byte at or after p that is marked, or end.  The first block
+// is looked at before the loop, so that two searches from the same byte
+// share its loads and comparisons.
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
+                                         const ByteSet& set) {
+  Mask bits = marked<kIn>(Block(p), set);
+  while (bits == 0) {
+    p += kBlock;
+    if (p >= end) {
+      return end;
+    }
+    bits = marked<kIn>(Block(p), set);
+  }
+  const char* const at = p + lowest(bits);
+  return at < end ? at : end;
+}
+
+// The last byte before end that is marked, or null: backwards a block at
+// a time, the last block (a shorter one) read from p, since nothing
+// before p may be read.
+template <bool kIn>
+DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
+                                        const ByteSet& set) {
+  while (static_cast<std::size_t>(end - p) > kBlock) {
+    const Mask bits = marked<kIn>(Block(end - kBlock), set);
+    if (bits != 0) {
+      return end - kBlock + highest(bits);
+    }
+    end -= kBlock;
+  }
+  const Mask bits =
+      marked<kIn>(Block(p), set) & below(static_cast<std::size_t>(end - p));
+  return bits != 0 ? p + highest(bits) : nullptr;
+}
+
+}  // namespace neon
+
+DIRWEAVE_ALWAYS_INLINE const char* first_in(const char* p, const char* end,
+                                            const ByteSet& set) {
+  if (set.empty()) {
+    return end;
+  }
+  return neon::first<true>(p, end, set);
+}
+
+DIRWEAVE_ALWAYS_INLINE const char* first_not_in(const char* p, const char* end,
+                                                const ByteSet& set) {
+  if (set.empty()) {
+    return p < end ? p : end;
+  }
+  return neon::first<false>(p, end, set);
+}
+
+DIRWEAVE_ALWAYS_INLINE const char* last_in(const char* p, const char* end,
+                                           const ByteSet& set) {
+  if (set.empty()) {
+    return nullptr;
+  }
+  return neon::last<true>(p, end, set);
+}
+
+DIRWEAVE_ALWAYS_INLINE const char* last_not_in(const char* p, const char* end,
+                                               const ByteSet& set) {
+  if (set.empty()) {
+    return p < end ? end - 1 : nullptr;
+  }
+  return neon::last<false>(p, end, set);
+}
+
+DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
+                                                     const char* end,
+                                                     const ByteSet& a,
+                                                     const ByteSet& b,
+                                                     const ByteSet& alone) {
+  using neon::Mask;
+  // Byte i is followed by a byte of b if byte i of the block one byte on
+  // is in b: the comparisons are made on both, and joined before the mask
+  // is taken.
+  const auto marked = [&a, &b, &alone](const char* at) {
+    const auto chunk = [&](const char* c) {
+      return neon::own_bits(vorrq_u8(
+          vandq_u8(neon::compare(neon::load(c), a),
+                   neon::compare(neon::load(c + 1), b)),
+          neon::compare(neon::load(c), alone)));
+    };
+    return neon::fold(chunk(at), chunk(at + 16), chunk(at + 32));
+  };
+  for (;;) {
+    const Mask bits = marked(p);
+    if (bits != 0) {
+      const char* const at = p + neon::lowest(bits);
+      if (at + 1 < end) {
+        return at;
+      }
+      // At the last byte, a pair whose second byte is past the end is
+      // none, but the byte alone counts; past it nothing does.
+      return at + 1 == end && alone.contains(*at) ? at : end;
+    }
+    p += neon::Block::kSize;
+    if (p >= end) {
+      return end;
+    }
+  }
+}
+
+DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
+  // Most copies are short: their first 64 bytes go without a test.
+  neon::store(to, neon::load(from));
+  neon::store(to + 16, neon::load(from + 16));
+  neon::store(to + 32, neon::load(from + 32));
+  neon::store(to + 48, neon::load(from + 48));
+  for (std::size_t i = 64; i < size; i += 16) {
+    neon::store(to + i, neon::load(from + i));
+  }
+}
+
+DIRWEAVE_ALWAYS_INLINE void fill(char* to, char c, std::size_t size) {
+  // Most fills are short (a line's indentation): their first 32 bytes go
+  // without a test.
+  const uint8x16_t bytes = vdupq_n_u8(static_cast<std::uint8_t>(c));
+  neon::store(to, bytes);
+  neon::store(to + 16, bytes);
+  for (std::size_t i = 32; i < size; i += 16) {
+    neon::store(to + i, bytes);
+  }
+}
+
+DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from,
+                                      std::size_t size) {
+  std::memmove(to, from, size);
+}
+
+DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
+                                    const ByteSet& stop, char*& kept) {
+  (void)end;  // the stop byte there ends the loop: no other check is needed
+  const ByteSet either = drop | stop;
+  using neon::Block;
+  constexpr std::size_t kBlock = Block::kSize;
+  char* from = p;
+  // How far down the bytes at `from` go: one more for each byte dropped.
+  std::size_t shift = 0;
+  // Until a block's worth has been dropped, a store of a whole block could
+  // land on bytes not yet read: the bytes before each one dropped move
+  // with memmove.
+  while (shift < kBlock) {
+    const neon::Mask bits = Block(from).in(either);
+    if (bits == 0) {
+      std::memmove(from - shift, from, kBlock);
+      from += kBlock;
+      continue;
+    }
+    const unsigned clean = neon::lowest(bits);
+    std::memmove(from - shift, from, clean);
+    from += clean;
+    if (stop.contains(*from)) {
+      kept = from - shift;
+      return from;
+    }
+    ++from;
+    ++shift;
+  }
+  // Then a block at a time: it goes down whole, and after a byte dropped
+  // the bytes that follow it go down again, one further.  What each store
+  // puts past the bytes it is for is put right by the next.
+  for (;; from += kBlock) {
+    const Block block(from);
+    neon::Mask bits = block.in(either);
+    block.store_to(from - shift);
+    if ((bits & (bits - 1)) == 0) {
+      // At most one byte marked, the common case, without a branch on
+      // whether there is one: with none, the second store puts the next
+      // block where it goes anyway.
+      const bool one = bits != 0;
+      char* const at =
+          from + neon::lowest(bits | neon::Mask{1} << (kBlock - 1));
+      if (one & stop.contains(*at)) {
+        kept = at - shift;
+        return at;
+      }
+      shift += static_cast<std::size_t>(one);
+      Block(at + 1).store_to(at + 1 - shift);
+      continue;
+    }
+    do {
+      char* const at = from + neon::lowest(bits);
+      if (stop.contains(*at)) {
+        kept = at - shift;
+        return at;
+      }
+      ++shift;
+      Block(at + 1).store_to(at + 1 - shift);
+      bits &= bits - 1;
+    } while (bits != 0);
+  }
+}
+
+}  // namespace classify
+}  // namespace dirweave
+
+#endif  // DIRWEAVE_CLASSIFY_NEON_H_
