@@ -18,6 +18,17 @@ esac
 shift 2
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 DIRWEAVE_INTERPOSE=$event
-LD_PRELOAD=$library
-export ASAN_OPTIONS DIRWEAVE_INTERPOSE LD_PRELOAD
+export ASAN_OPTIONS DIRWEAVE_INTERPOSE
+case ${1##*/} in
+  qemu-*)
+    # Under qemu-user the double (built for the emulated CPU) goes into the
+    # emulated program, not into the emulator.
+    QEMU_SET_ENV=LD_PRELOAD=$library
+    export QEMU_SET_ENV
+    ;;
+  *)
+    LD_PRELOAD=$library
+    export LD_PRELOAD
+    ;;
+esac
 exec "$@"
