@@ -11,14 +11,15 @@
 # removes them again, so that root holds afterwards what the program left.
 # A program of another CPU, run by qemu-user, is copied alone: the
 # emulator, and the libraries of both, are the system's own, reached in
-# root through read-only bind mounts of /usr (and of PREFIX) made in a
-# mount namespace of the run's own, with the links of the top folders that
-# lead into /usr (/lib, /bin, ...).
+# root through a read-only bind mount of /usr made in a mount namespace of
+# the run's own, with the links of the top folders that lead into /usr
+# (/lib, /bin, ...); under a PREFIX other than / (a tree of another
+# release's libraries) the case cannot be run (77).
 # Exits with the program's status, or with 77 and a reason if it cannot be
 # run so here (it needs root, unshare with --root and --wd, and ldd).
 PATH=$PATH:/sbin:/usr/sbin
 emulator=""
-prefix=""
+prefix=/
 case ${1##*/} in
   qemu-*)
     emulator=$1
@@ -36,6 +37,15 @@ if [ "$(id -u)" != 0 ] || ! command -v ldd >/dev/null ||
   echo "no program can be run in a folder of its own as the root here (it needs root, unshare --root and ldd)" >&2
   exit 77
 fi
+case $prefix in
+  "" | /) ;;
+  *)
+    # qemu-user lays PREFIX over the emulated program's root folder: "/" is
+    # then PREFIX's own, and a case of the root folder tells nothing.
+    echo "the emulator shows $prefix as the root folder: no case of the root folder can be run under it" >&2
+    exit 77
+    ;;
+esac
 before=$(cd root && ls -A)
 if [ -z "$emulator" ]; then
   libraries=$(ldd "$program" | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p
@@ -51,30 +61,22 @@ else
       ln -s "$(readlink "$top")" "root$top" || exit 2
     fi
   done
-  case $prefix in
-    "" | /) prefix="" ;;
-    *) mkdir -p "root$prefix" || exit 2 ;;
-  esac
 fi
 cp "$program" root/dirweave || exit 2
 # (With /proc, which the sanitizers read, in a mount namespace of its own.)
 mkdir root/proc || exit 2
 # shellcheck disable=SC2016 # expanded by the inner shell
 unshare -m sh -c '
-  emulator=$1 prefix=$2
-  shift 2
+  emulator=$1
+  shift
   mount --make-rprivate / 2>/dev/null
   mount -t proc proc root/proc 2>/dev/null
   if [ -n "$emulator" ]; then
     mount --bind -o ro /usr root/usr || exit 2
-    if [ -n "$prefix" ]; then
-      mount --bind -o ro "$prefix" "root$prefix" || exit 2
-    fi
-    exec unshare --root=root --wd=/sub "$emulator" -L "${prefix:-/}" \
-      /dirweave "$@"
+    exec unshare --root=root --wd=/sub "$emulator" -L / /dirweave "$@"
   fi
   exec unshare --root=root --wd=/sub /dirweave "$@"
-' sh "$emulator" "$prefix" "$@"
+' sh "$emulator" "$@"
 status=$?
 rmdir root/proc
 rm -f root/dirweave
@@ -95,8 +97,5 @@ if [ -n "$emulator" ]; then
     fi
   done
   rmdir root/usr
-  if [ -n "$prefix" ]; then
-    (cd root && rmdir -p "${prefix#/}")
-  fi
 fi
 exit "$status"
