@@ -222,10 +222,11 @@ endforeach()
 set(args "${seen_args}")
 
 # A program that goes wrong must not fill the disk or hang the test run:
-# run straight on a POSIX system, no file it writes may pass 128 MiB (the
-# largest case writes a few megabytes), and no run may take ten minutes.
+# on a POSIX system no file it writes may pass 128 MiB (the largest case
+# writes a few megabytes), also through a wrapper or an emulator (but Wine,
+# whose server may outlive the case), and no run may take ten minutes.
 set(limit "")
-if(NOT EMULATOR AND CMAKE_HOST_UNIX)
+if(CMAKE_HOST_UNIX AND NOT WINE)
   set(limit sh -c "ulimit -f 262144 && exec \"$0\" \"$@\"")
 endif()
 if(CMAKE_HOST_UNIX AND NOT WINE AND NOT CONSOLE_CRLF)
