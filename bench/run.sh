@@ -7,7 +7,19 @@
 #     100 MB and a 64 KiB listing (the small one timed as loops of runs),
 #     of the program and of the reference program, timed in turns, and for
 #     100 MB that of `cat in > new; mv new out`, the floor of writing the
-#     output as the program does (a new file renamed over the old one);
+#     output as the program does (a new file renamed over the old one).
+#     Both that and `cat in > out` free the old output's blocks, which on a
+#     file system mounted with online discard is the disk's discard, and
+#     is no cost of the conversion;
+#   - a board's loop: 200 listings of 20 to 100 KB converted one process
+#     each, over outputs already there, timed against the same loop of
+#     `cat in > out` (each output truncated in place) as the median ratio,
+#     for the program, the reference program and the board reference
+#     program (commit $BENCH_BOARD_REF), and for the loop of cat that
+#     writes each to a name not there yet: what truncating an output costs
+#     over writing a new file is the freeing of the old output's blocks,
+#     which on a file system mounted with online discard is the disk's
+#     discard (replacing it by a rename frees them all the same);
 #   - peak resident memory for the 100 MB and a 1 GB listing, and for
 #     100 MB written as one entry of many lines and as one single line;
 #   - instructions per input byte on a 5 MB listing (callgrind), and the
@@ -23,7 +35,8 @@
 # BENCH_SMALL_LOOP (runs per timing of the 64 KiB case, default 200),
 # BENCH_HUGE=0 to skip the 1 GB listing, BENCH_REF (default a39aae0, the
 # last version before the tokenizer and the layout) or BENCH_REF= to skip
-# the comparison, BENCH_LISTINGS (a folder of real listings to compare on; none
+# the comparison, BENCH_BOARD_REF (default a39aae0; empty for none) for the
+# board's loop, BENCH_LISTINGS (a folder of real listings to compare on; none
 # by default), TMPDIR for the scratch directory.
 set -euo pipefail
 
@@ -33,6 +46,7 @@ runs=${BENCH_RUNS:-11}
 small_loop=${BENCH_SMALL_LOOP:-200}
 huge=${BENCH_HUGE:-1}
 ref=${BENCH_REF-a39aae0}
+board_ref=${BENCH_BOARD_REF-a39aae0}
 listings=${BENCH_LISTINGS:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/dirweave-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -55,6 +69,25 @@ if [ -n "$ref" ] && git -C "$root" rev-parse --verify -q "$ref^{commit}" \
   refprog="$work/ref/build/dirweave"
 elif [ -n "$ref" ]; then
   echo "   reference $ref not found; outputs are not compared"
+fi
+# The board reference program: the reference program if it is the same
+# commit, else built the same way.
+boardprog=""
+if [ -n "$board_ref" ] && git -C "$root" rev-parse --verify -q \
+  "$board_ref^{commit}" >/dev/null; then
+  if [ -n "$refprog" ] && [ "$(git -C "$root" rev-parse "$board_ref")" = \
+    "$(git -C "$root" rev-parse "$ref")" ]; then
+    boardprog="$refprog"
+  else
+    mkdir -p "$work/board_ref"
+    git -C "$root" archive "$board_ref" | tar -x -C "$work/board_ref"
+    cmake -S "$work/board_ref" -B "$work/board_ref/build" \
+      -DCMAKE_BUILD_TYPE=Release -DDIRWEAVE_TESTS=OFF >/dev/null
+    cmake --build "$work/board_ref/build" --target dirweave >/dev/null
+    boardprog="$work/board_ref/build/dirweave"
+  fi
+elif [ -n "$board_ref" ]; then
+  echo "   board reference $board_ref not found; the board's loop goes without"
 fi
 
 echo "== listings"
@@ -122,13 +155,82 @@ print(f"      {line('dirweave', [float(x) for x in sys.argv[6].split()])}")
 if sys.argv[7].strip():
     print(f"      {line(ref, [float(x) for x in sys.argv[7].split()])}")
 if sys.argv[8].strip():
-    print(f"      {line('cat+mv', [float(x) for x in sys.argv[8].split()])}")
+    print(f"      {line('cat+mv (a new file renamed over the old output)', [float(x) for x in sys.argv[8].split()])}")
 EOF
 }
 
 echo "== wall time against cat (alternating, median of $runs)"
 compare "100 MB" "$work/big.dir" 1 floor
 compare "64 KiB" "$work/small.dir" "$small_loop"
+
+# The board's loop: 200 listings of 20 to 100 KB (the sizes spread evenly,
+# a seed each), each converted by a process of its own into an output of
+# its own that is already there, as a board converts its listings again.
+mkdir -p "$work/board" "$work/board.out" "$work/board.new"
+for ((i = 0; i < 200; i++)); do
+  "$gen" "$work/board/$i.dir" $((20000 + i * 80000 / 199)) $((i + 1)) \
+    >/dev/null
+done
+# The loop: the command $1 on each listing and its output.
+board() {
+  for ((i = 0; i < 200; i++)); do
+    "$1" "$work/board/$i.dir" "$work/board.out/$i"
+  done
+}
+board_cat() { cat "$1" >"$2"; }
+board_new() { cat "$1" >"$work/board.new/${2##*/}"; }
+board_prog() { "$prog" "$1" "$2" 32 34 >/dev/null; }
+board_ref() { "$refprog" "$1" "$2" 32 34 >/dev/null; }
+board_board_ref() { "$boardprog" "$1" "$2" 32 34 >/dev/null; }
+# Times the loops in turns, $runs times each (the new files removed before
+# each), and prints the median ratio of each to the loop of cat.
+compare_board() {
+  local who=(board_cat board_prog board_new) w t
+  [ -z "$refprog" ] || who+=(board_ref)
+  [ -z "$boardprog" ] || [ "$boardprog" = "$refprog" ] ||
+    who+=(board_board_ref)
+  local -A times=()
+  for w in "${who[@]}"; do
+    board "$w" # once first, so that every output is there
+  done
+  for ((r = 0; r < runs; r++)); do
+    for w in "${who[@]}"; do
+      rm -f "$work/board.new"/*
+      t=$(time_loop 1 board "$w")
+      times[$w]+="$t "
+    done
+  done
+  rm -f "$work/board.new"/*
+  local args=()
+  for w in "${who[@]}"; do
+    args+=("$w" "${times[$w]}")
+  done
+  python3 - "$ref" "$board_ref" \
+    "$([ -n "$boardprog" ] && [ "$boardprog" = "$refprog" ] && echo same)" \
+    "${args[@]}" <<'EOF'
+import statistics, sys
+ref, board_ref, same = sys.argv[1], sys.argv[2], sys.argv[3]
+t = {sys.argv[i]: [float(x) for x in sys.argv[i + 1].split()]
+     for i in range(4, len(sys.argv), 2)}
+cats = t["board_cat"]
+names = {
+    "board_prog": "dirweave",
+    "board_ref": ref + (" (also the board reference)" if same else ""),
+    "board_board_ref": board_ref,
+    "board_new": "cat to new names (no old output freed: no discard)",
+}
+print("   board loop, 200 listings of 20-100 KB, a process each: cat over "
+      f"the outputs {statistics.median(cats) * 1e3:.1f} ms, "
+      f"{len(cats)} timings")
+for w in ("board_prog", "board_ref", "board_board_ref", "board_new"):
+    if w in t:
+        ratio = statistics.median(a / c for a, c in zip(t[w], cats))
+        print(f"      {names[w]}/cat median ratio {ratio:.2f} "
+              f"({statistics.median(t[w]) * 1e3:.1f} ms)")
+EOF
+}
+compare_board
+rm -rf "$work/board" "$work/board.out" "$work/board.new"
 
 # Runs both programs on listing $1 with the settings $2 and $3; true if
 # they write the same bytes (or both write nothing) and exit alike.

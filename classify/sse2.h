@@ -222,7 +222,12 @@ DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
   sse2::store(to + 16, sse2::load(from + 16));
   sse2::store(to + 32, sse2::load(from + 32));
   sse2::store(to + 48, sse2::load(from + 48));
-  for (std::size_t i = 64; i < size; i += 16) {
+  // Then the last 16 bytes, without a test (for 64 or fewer, bytes 48 to
+  // 63 again): up to 80, the most an entry line's text usually takes, no
+  // more.
+  const std::size_t tail = (size > 64 ? size : 64) - 16;
+  sse2::store(to + tail, sse2::load(from + tail));
+  for (std::size_t i = 64; i + 16 < size; i += 16) {
     sse2::store(to + i, sse2::load(from + i));
   }
 }

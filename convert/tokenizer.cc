@@ -178,8 +178,11 @@ DIRWEAVE_HOT const char* Tokenizer::entry_line(const char* p,
                                                const char* feed,
                                                const char* end) {
   // The line without the bytes trimmed from its end; those at the end of
-  // what is here may be the line's last, and are held.
-  const char* const kept = classify::last_not_in(p, feed, kTrimmed);
+  // what is here may be the line's last, and are held.  (Most lines end
+  // in a byte that is kept: that one is looked at before any search.)
+  const char* const kept = p == feed || kTrimmed.contains(feed[-1])
+                               ? classify::last_not_in(p, feed, kTrimmed)
+                               : feed - 1;
   if (kept != nullptr) {
     while (held_trimmed_ > 0) {
       const std::size_t step =

@@ -660,5 +660,38 @@ TEST(ConvertListingTest, WriteErrorStopsTheConversion) {
   EXPECT_FALSE(outcome.closed);
 }
 
+TEST(TokenizerTest, PiecesInBuffersOfTheirOwnGiveTheSameOutput) {
+  // The tokenizer given a listing in two pieces cut at each byte in turn,
+  // each in a buffer of its own after a byte that is not a space (the
+  // reader's buffer has spaces before it): whatever it looked at before a
+  // piece would show.  Entry lines whose trailing spaces end the first
+  // piece, or whose last kept byte does, and lines of each kind.
+  const std::vector<std::string> listings = {
+      kEntry + "Text   \n" + kEntry + "T\n",
+      kEntry + "Text \n" + kPrefix + "a  b \n",
+      "Header  \n" + kEntry + "   \n\n" + kEntry + "x",
+  };
+  for (const std::string& listing : listings) {
+    const std::string expected = convert(listing, 32, 34);
+    for (std::size_t cut = 0; cut <= listing.size(); ++cut) {
+      MemorySink sink;
+      std::vector<char> out(4096);
+      TextWriter writer(sink, out.data(), out.size());
+      Layout layout(Settings{32, 34}, writer);
+      Tokenizer tokenizer(layout);
+      for (const std::string& piece :
+           {listing.substr(0, cut), listing.substr(cut)}) {
+        std::vector<char> buf(1 + piece.size() + Tokenizer::kPadding, 'x');
+        piece.copy(buf.data() + 1, piece.size());
+        if (!piece.empty()) tokenizer.convert(buf.data() + 1, piece.size());
+      }
+      tokenizer.finish();
+      ASSERT_TRUE(writer.close());
+      EXPECT_EQ(sink.data(), expected) << "cut at " << cut << " of\n"
+                                       << listing;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dirweave
