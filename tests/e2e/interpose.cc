@@ -25,10 +25,28 @@
 //                        read back to be copied into the old output
 //   output_appears       the output "appeared" (with a line "appeared") made
 //                        just after the program found no output there
+//   lstat_fails          every lstat fails (EIO), as on a failing disk
+//   attributes_unlisted  every flistxattr fails with ENOTSUP, as on a file
+//                        system that keeps no extended attributes
+//   attributes_unreadable  every flistxattr fails (EIO)
+//   attribute_changed    every fsetxattr stores its value with the last
+//                        byte changed, as a file system that keeps
+//                        another value than it was given
+//   attribute_lengthened  every fsetxattr stores its value with a byte more
+//   new_file_refused     no new file can be made: each open that would
+//                        make one fails with ENOSPC (no free inode)
+//   signal_after_rename  the moment the new file is renamed over the
+//                        output, another process's file (a line
+//                        "appeared") made under the new file's old name,
+//                        and SIGINT sent
+//   signal_after_removal  SIGINT the moment a new file is removed (once
+//                        the listing is copied into the old output)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,12 +84,30 @@ bool links_left() {
   return left-- > 0;
 }
 
+// Makes the file `path` in `dirfd` with the line "appeared", as another
+// process would.
+void make_appeared(int dirfd, const char* path) {
+  using OpenAt = int (*)(int, const char*, int, ...);
+  const int made =
+      next<OpenAt>("openat")(dirfd, path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (made >= 0) {
+    static const char kLine[] = "appeared\n";
+    const ssize_t ignored = ::write(made, kLine, sizeof kLine - 1);
+    static_cast<void>(ignored);
+    ::close(made);
+  }
+}
+
 int opened(int dirfd, const char* path, int flags, mode_t mode,
            const char* name) {
   using OpenAt = int (*)(int, const char*, int, ...);
   const bool creates = (flags & O_CREAT) != 0 && is_new_file(path);
   if (creates && is("link_at_new_file") && links_left()) {
     symlinkat("planted", dirfd, path);
+  }
+  if (creates && is("new_file_refused")) {
+    errno = ENOSPC;
+    return -1;
   }
   const int fd = next<OpenAt>(name)(dirfd, path, flags, mode);
   if (fd >= 0 && creates) {
@@ -86,14 +122,7 @@ int opened(int dirfd, const char* path, int flags, mode_t mode,
       output_fd = fd;
     } else if (errno == ENOENT && !done && is("output_appears")) {
       done = true;
-      const int made = next<OpenAt>(name)(dirfd, path,
-                                          O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (made >= 0) {
-        static const char kLine[] = "appeared\n";
-        const ssize_t ignored = ::write(made, kLine, sizeof kLine - 1);
-        static_cast<void>(ignored);
-        ::close(made);
-      }
+      make_appeared(dirfd, path);
       errno = ENOENT;
     }
   }
@@ -220,7 +249,72 @@ int unlinkat(int dirfd, const char* path, int flags) {
     signalled = true;
     kill(getpid(), SIGHUP);
   }
-  return next<UnlinkAt>("unlinkat")(dirfd, path, flags);
+  const int removed = next<UnlinkAt>("unlinkat")(dirfd, path, flags);
+  if (removed == 0 && !signalled && is_new_file(path) &&
+      is("signal_after_removal")) {
+    signalled = true;
+    kill(getpid(), SIGINT);
+  }
+  return removed;
+}
+
+int lstat(const char* path, struct stat* info) {
+  using LStat = int (*)(const char*, struct stat*);
+  if (is("lstat_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<LStat>("lstat")(path, info);
+}
+
+int lstat64(const char* path, struct stat64* info) {
+  using LStat = int (*)(const char*, struct stat64*);
+  if (is("lstat_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<LStat>("lstat64")(path, info);
+}
+
+ssize_t flistxattr(int fd, char* names, size_t size) {
+  using FListXattr = ssize_t (*)(int, char*, size_t);
+  if (is("attributes_unlisted") || is("attributes_unreadable")) {
+    errno = is("attributes_unlisted") ? ENOTSUP : EIO;
+    return -1;
+  }
+  return next<FListXattr>("flistxattr")(fd, names, size);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size,
+              int flags) {
+  using FSetXattr = int (*)(int, const char*, const void*, size_t, int);
+  const bool changed = is("attribute_changed") && size > 0;
+  const bool lengthened = is("attribute_lengthened");
+  if (!changed && !lengthened) {
+    return next<FSetXattr>("fsetxattr")(fd, name, value, size, flags);
+  }
+  static char other[65536 + 1];
+  if (size >= sizeof other) {
+    errno = E2BIG;
+    return -1;
+  }
+  std::memcpy(other, value, size);
+  if (changed) {
+    other[size - 1] = static_cast<char>(other[size - 1] ^ 1);
+  } else {
+    other[size++] = '!';
+  }
+  return next<FSetXattr>("fsetxattr")(fd, name, other, size, flags);
+}
+
+int renameat(int from_dirfd, const char* from, int to_dirfd, const char* to) {
+  using RenameAt = int (*)(int, const char*, int, const char*);
+  const int renamed = next<RenameAt>("renameat")(from_dirfd, from, to_dirfd, to);
+  if (renamed == 0 && is_new_file(from) && is("signal_after_rename")) {
+    make_appeared(from_dirfd, from);
+    kill(getpid(), SIGINT);
+  }
+  return renamed;
 }
 
 }  // extern "C"

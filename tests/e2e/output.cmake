@@ -387,6 +387,89 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   dirweave_e2e(output_appearing_is_left STATUS 1 STDOUT start.txt
     STDERR cant_open_output.txt SETUP ${in_listing} FILES out.lng=appeared.txt
     WRAPPER ${interposed} output_appears ARGS in.dir out.lng 32 34)
+  # A signal the moment the new file has been renamed over the output,
+  # with another process's file already under the new file's old name:
+  # the run ends by the signal, the output holds the new listing, and the
+  # other file is not removed (the rename is made with the signals held,
+  # so that the handler knows the new file is gone).
+  dirweave_e2e(signal_after_rename STATUS 130 STDOUT start.txt
+    SETUP ${in_listing} ${old_output}
+    FILES out.lng=example.lng theirs=appeared.txt LEAVES ${new_files}
+    WRAPPER ${around} : "cat out.lng.dirweave-* >theirs"
+      ${interposed} signal_after_rename
+    ARGS in.dir out.lng 32 34)
+  # The same once the listing is copied into the old output (a
+  # hard-linked one) and the new file removed: the run ends by the signal
+  # with the new listing in place, and no message names a file that is
+  # no longer there.
+  dirweave_e2e(signal_after_new_file_removed STATUS 130 STDOUT start.txt
+    SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+    FILES out.lng=example.lng other.lng=example.lng
+    WRAPPER ${around} : : ${interposed} signal_after_removal
+    ARGS in.dir out.lng 32 34)
+  # A link that cannot be read (lstat fails, as on a failing disk) is not
+  # taken for the end of the links: its own name is no output, and the
+  # file it leads to is not written directly either.  Refused, and left
+  # as it was.
+  dirweave_e2e(output_link_unreadable STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt
+    SETUP ${in_listing} copy:board.lng:target.lng symlink:target.lng:out.lng
+    FILES target.lng=board.lng WRAPPER ${interposed} lstat_fails
+    ARGS in.dir out.lng 32 34)
+  # A removed file that another process holds open, reached through
+  # /proc by a link: it has no name to be replaced under, so it is written
+  # directly, and no new file is needed (none can be made here).
+  dirweave_e2e(output_removed_held_by_another_process ${converted}
+    SETUP ${in_listing} copy:board.lng:held FILES got=example.lng
+    LEAVES out[.]lng holder
+    WRAPPER ${around}
+      "{ sleep 20 5<>held >/dev/null 2>&1 & } && echo $! >holder && rm held && ln -s /proc/$(cat holder)/fd/5 out.lng"
+      "cat out.lng >got && kill $(cat holder)"
+      ${interposed} new_file_refused
+    ARGS in.dir out.lng 32 34)
+  # Extended attributes as the file system reports them: none at all
+  # (ENOTSUP, a file system that keeps none), so the new file is the old
+  # one but for its content and replaces it; and attributes that cannot
+  # be listed, or that read back with another value or length than they
+  # were given, so that the new file is not the old one: the output is
+  # written in place and keeps them.  (Run by root.)
+  foreach(case
+      "unlisted|attributes_unlisted|chmod 640 out.lng|replaced"
+      "unreadable|attributes_unreadable|${attribute}|in_place"
+      "changed_on_read_back|attribute_changed|${attribute}|in_place"
+      "lengthened_on_read_back|attribute_lengthened|${attribute}|in_place")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 event)
+    list(GET parts 2 before)
+    list(GET parts 3 how)
+    dirweave_e2e(output_attributes_${name} ${converted}
+      SETUP ${in_listing} ${old_output}
+      FILES out.lng=example.lng metadata.after=@WORK@/metadata.before
+        how=${how}.txt
+      LEAVES metadata[.]before inode
+      WRAPPER ${around}
+        "needs getfattr && ${before} && metadata out.lng >metadata.before && inode out.lng >inode"
+        "metadata out.lng >metadata.after && how_written inode out.lng >how"
+        ${interposed} ${event}
+      SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
+  endforeach()
+  # An attribute that the new file cannot take (security.*, which only
+  # root may set) on an output whose ACL gives its group nothing (so the
+  # mode's group bits show the ACL's mask, rw): written in place, and when
+  # that fails, the new file kept is its owner's alone, not open to the
+  # group at the mask's bits.  (Run as a user whom permissions bind.)
+  dirweave_e2e(output_attribute_refused_keeps_listing_private STATUS 1
+    STDOUT start.txt STDERR cant_write_output.txt kept_beside.txt
+    SETUP ${in_listing} ${old_output}
+    FILES kept=example.lng kept.mode=mode_600.txt
+    LEAVES ${new_files}
+    WRAPPER ${unprivileged}
+      "only_root && needs setfacl setfattr && chmod 600 out.lng && setfacl -m u:1:rw out.lng && setfattr -n security.dirweave -v x out.lng"
+      "${keep_copy}"
+      /bin/sh ${CMAKE_CURRENT_SOURCE_DIR}/interposed.sh
+      $<TARGET_FILE:dirweave_interpose> close_of_output_fails
+    SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
 
   # A read error, a file size limit and a full disk leave an old output as
   # it was.  (input_read_error and input_without_end: none is made.)
