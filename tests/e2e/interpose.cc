@@ -28,7 +28,8 @@
 //   lstat_fails          every lstat fails (EIO), as on a failing disk
 //   attributes_unlisted  every flistxattr fails with ENOTSUP, as on a file
 //                        system that keeps no extended attributes
-//   attributes_unreadable  every flistxattr fails (EIO)
+//   attributes_unreadable  every flistxattr of a file other than the new
+//                        one fails (EIO)
 //   attribute_changed    every fsetxattr stores its value with the last
 //                        byte changed, as a file system that keeps
 //                        another value than it was given
@@ -39,6 +40,15 @@
 //                        output, another process's file (a line
 //                        "appeared") made under the new file's old name,
 //                        and SIGINT sent
+//   writes_nothing       every write into the new file writes nothing
+//                        (returns 0), as a device that takes no more
+//   pwrites_nothing      every pwrite writes nothing
+//   truncate_fails       every ftruncate fails (EIO)
+//   owner_ignored        every fchown does nothing and reports success,
+//                        as a file system that keeps no owners
+//   mode_ignored         every fchmod does nothing and reports success
+//   output_taken_by_folder  a folder made under the output's name just
+//                        before the new file is renamed to it
 //   signal_after_removal  SIGINT the moment a new file is removed (once
 //                        the listing is copied into the old output)
 #include <dlfcn.h>
@@ -51,6 +61,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 
@@ -68,6 +79,19 @@ Function next(const char* name) {
 
 bool is_new_file(const char* path) {
   return std::strstr(path, ".dirweave-") != nullptr;
+}
+
+// Whether the descriptor `fd` is open on a new file, by its name.
+bool is_new_file_fd(int fd) {
+  char link[64];
+  char target[4096 + 1];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t got = readlink(link, target, sizeof target - 1);
+  if (got < 0) {
+    return false;
+  }
+  target[got] = '\0';
+  return is_new_file(target);
 }
 
 int new_file_fd = -1;
@@ -180,11 +204,17 @@ ssize_t write(int fd, const void* data, size_t size) {
     signalled = true;
     kill(getpid(), SIGTERM);
   }
+  if (fd == new_file_fd && is("writes_nothing")) {
+    return 0;
+  }
   return next<Write>("write")(fd, data, limited(size));
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
   using PWrite = ssize_t (*)(int, const void*, size_t, off_t);
+  if (is("pwrites_nothing")) {
+    return 0;
+  }
   const ssize_t wrote = next<PWrite>("pwrite")(fd, data, limited(size), offset);
   static bool signalled = false;
   if (wrote > 0 && !signalled && is("signal_in_place")) {
@@ -196,6 +226,9 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
   using PWrite = ssize_t (*)(int, const void*, size_t, off64_t);
+  if (is("pwrites_nothing")) {
+    return 0;
+  }
   const ssize_t wrote =
       next<PWrite>("pwrite64")(fd, data, limited(size), offset);
   static bool signalled = false;
@@ -278,8 +311,12 @@ int lstat64(const char* path, struct stat64* info) {
 
 ssize_t flistxattr(int fd, char* names, size_t size) {
   using FListXattr = ssize_t (*)(int, char*, size_t);
-  if (is("attributes_unlisted") || is("attributes_unreadable")) {
-    errno = is("attributes_unlisted") ? ENOTSUP : EIO;
+  if (is("attributes_unlisted")) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  if (is("attributes_unreadable") && !is_new_file_fd(fd)) {
+    errno = EIO;
     return -1;
   }
   return next<FListXattr>("flistxattr")(fd, names, size);
@@ -307,8 +344,45 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size,
   return next<FSetXattr>("fsetxattr")(fd, name, other, size, flags);
 }
 
+int ftruncate(int fd, off_t length) {
+  using FTruncate = int (*)(int, off_t);
+  if (is("truncate_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<FTruncate>("ftruncate")(fd, length);
+}
+
+int ftruncate64(int fd, off64_t length) {
+  using FTruncate = int (*)(int, off64_t);
+  if (is("truncate_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<FTruncate>("ftruncate64")(fd, length);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  using FChown = int (*)(int, uid_t, gid_t);
+  if (is("owner_ignored")) {
+    return 0;
+  }
+  return next<FChown>("fchown")(fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode) {
+  using FChmod = int (*)(int, mode_t);
+  if (is("mode_ignored")) {
+    return 0;
+  }
+  return next<FChmod>("fchmod")(fd, mode);
+}
+
 int renameat(int from_dirfd, const char* from, int to_dirfd, const char* to) {
   using RenameAt = int (*)(int, const char*, int, const char*);
+  if (is_new_file(from) && is("output_taken_by_folder")) {
+    mkdirat(to_dirfd, to, 0755);
+  }
   const int renamed = next<RenameAt>("renameat")(from_dirfd, from, to_dirfd, to);
   if (renamed == 0 && is_new_file(from) && is("signal_after_rename")) {
     make_appeared(from_dirfd, from);

@@ -358,7 +358,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     STDERR cant_write_output.txt kept_in_folder.txt
     SETUP ${in_listing} mkdir:sub copy:board.lng:sub/out.lng
       hardlink:sub/out.lng:other.lng
-    FILES kept=example.lng kept.mode=mode_600.txt
+    FILES kept=example.lng kept.mode=mode_600.txt sub/out.lng=board.lng
+      other.lng=board.lng
     LEAVES "sub/${new_files}" sub/out[.]lng other[.]lng
     WRAPPER ${around} : "cd sub && ${keep_copy} && mv kept kept.mode .."
       ${interposed} read_fails
@@ -407,6 +408,73 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
     FILES out.lng=example.lng other.lng=example.lng
     WRAPPER ${around} : : ${interposed} signal_after_removal
     ARGS in.dir out.lng 32 34)
+  # A new output whose name a folder takes while the listing is written:
+  # the listing cannot be put there, which is a failure, and the new file
+  # is removed.
+  dirweave_e2e(new_output_taken_by_a_folder_leaves_nothing STATUS 1
+    STDOUT start.txt STDERR cant_write_output.txt SETUP ${in_listing}
+    LEAVES out[.]lng WRAPPER ${interposed} output_taken_by_folder
+    ARGS in.dir out.lng 32 34)
+  # Writes that write nothing (as a device that takes no more), into the
+  # new file and, for a hard-linked output, into the output itself; and a
+  # cut to the listing's length that fails after the copy into it: each a
+  # write error, not a run without end nor a success, and the old output,
+  # or the whole listing kept beside it, is left.
+  dirweave_e2e(writes_of_nothing_keep_old_output STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt SETUP ${in_listing} ${old_output}
+    FILES out.lng=board.lng WRAPPER ${interposed} writes_nothing
+    ARGS in.dir out.lng 32 34)
+  foreach(event pwrites_nothing truncate_fails)
+    dirweave_e2e(${event}_in_place_keeps_listing STATUS 1 STDOUT start.txt
+      STDERR cant_write_output.txt kept_beside.txt
+      SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+      FILES kept=example.lng kept.mode=mode_600.txt
+      LEAVES ${new_files} out[.]lng other[.]lng
+      WRAPPER ${around} : "${keep_copy}" ${interposed} ${event}
+      ARGS in.dir out.lng 32 34)
+  endforeach()
+  # A file system that reports a change of owner or mode as made and keeps
+  # none: the new file is seen not to be the old one, and the output,
+  # another user's (or group's) file, or one with the set-user-ID bit, is
+  # written in place and keeps what it was.  Where the owner can be given,
+  # root replaces another user's file.  (Run by root.)
+  foreach(case
+      "owner_ignored|only_root && chown 65534:0 out.lng|in_place"
+      "group_ignored|only_root && chown 0:65534 out.lng|in_place"
+      "mode_ignored|chmod 4755 out.lng|in_place"
+      "owner_given|only_root && chown 65534:65534 out.lng|replaced")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 before)
+    list(GET parts 2 how)
+    set(event ${name})
+    if(name STREQUAL "group_ignored")
+      set(event owner_ignored)
+    elseif(name STREQUAL "owner_given")
+      set(event none)
+    endif()
+    dirweave_e2e(output_${name} ${converted}
+      SETUP ${in_listing} ${old_output}
+      FILES out.lng=example.lng metadata.after=@WORK@/metadata.before
+        how=${how}.txt
+      LEAVES metadata[.]before inode
+      WRAPPER ${around}
+        "needs getfattr && ${before} && metadata out.lng >metadata.before && inode out.lng >inode"
+        "metadata out.lng >metadata.after && how_written inode out.lng >how"
+        ${interposed} ${event}
+      SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
+  endforeach()
+  # Without /proc (as on a system that has none), a file the program was
+  # started with open is found among its descriptors all the same, and
+  # written where it is: the same file afterwards.
+  dirweave_e2e(output_held_open_without_proc ${converted}
+    SETUP ${in_listing} copy:board.lng:captured
+    FILES captured=example.lng inode.after=@WORK@/inode.before
+    LEAVES inode[.]before
+    WRAPPER ${around} "stat -c %i captured >inode.before && exec 5<>captured"
+      "stat -c %i captured >inode.after"
+      sh ${CMAKE_CURRENT_SOURCE_DIR}/without_proc.sh
+    SKIP_STATUS 77 ARGS in.dir captured 32 34)
   # A link that cannot be read (lstat fails, as on a failing disk) is not
   # taken for the end of the links: its own name is no output, and the
   # file it leads to is not written directly either.  Refused, and left
