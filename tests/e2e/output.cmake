@@ -576,6 +576,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
       "chmod 755 disk && set -- .tmp/out.lng.dirweave-* && cp \"$1\" kept && stat -c %a \"$1\" >kept.mode"
     SKIP_STATUS 77 ARGS entries.dir disk/out.lng 32 34)
 
+  # The same folder with TMPDIR set but empty: the new file is made in
+  # /tmp (one of the case's own), and removed once the listing is in
+  # place.  (Run as a user whom permissions bind.)
+  dirweave_e2e(output_in_read_only_folder_with_empty_tmpdir ${converted}
+    SETUP ${in_listing} mkdir:ro copy:board.lng:ro/out.lng
+    FILES ro/out.lng=example.lng tmp.after=empty.txt
+    WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/private_tmp.sh ${unprivileged}
+      "chmod 555 ro" "chmod 755 ro"
+    SKIP_STATUS 77 ARGS in.dir ro/out.lng 32 34)
+
   # A signal while the program waits for more of its input (a FIFO), after
   # it has written part of the output: the program ends by that signal (as
   # CMake names it), and what it wrote is gone.  SIGKILL cannot be caught:
