@@ -65,6 +65,12 @@ TEST(BesideNameTest, LongNameCutAtWholeCharacters) {
   pair += static_cast<wchar_t>(0xDD1E);
   const std::wstring wide = name_for(pair, 1);
   EXPECT_EQ(wide.substr(0, kRoom), wide_lead + L".");
+  // A pair that ends at the cut is whole there, and kept.
+  std::wstring pair_at_cut(kRoom - 2, L'x');
+  pair_at_cut += static_cast<wchar_t>(0xD834);
+  pair_at_cut += static_cast<wchar_t>(0xDD1E);
+  EXPECT_EQ(name_for(pair_at_cut + L"zz", 1).substr(0, kRoom + 1),
+            pair_at_cut + L".");
   std::wstring single = wide_lead + L"zz";
   EXPECT_EQ(name_for(single, 1).substr(0, kRoom + 1), wide_lead + L"z.");
 }

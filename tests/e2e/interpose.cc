@@ -25,14 +25,43 @@
 //                        read back to be copied into the old output
 //   output_appears       the output "appeared" (with a line "appeared") made
 //                        just after the program found no output there
+//   lstat_fails          every lstat fails (EIO), as on a failing disk
+//   attributes_unlisted  every flistxattr fails with ENOTSUP, as on a file
+//                        system that keeps no extended attributes
+//   attributes_unreadable  every flistxattr of a file other than the new
+//                        one fails (EIO)
+//   attribute_changed    every fsetxattr stores its value with the last
+//                        byte changed, as a file system that keeps
+//                        another value than it was given
+//   attribute_lengthened  every fsetxattr stores its value with a byte more
+//   new_file_refused     no new file can be made: each open that would
+//                        make one fails with ENOSPC (no free inode)
+//   signal_after_rename  the moment the new file is renamed over the
+//                        output, another process's file (a line
+//                        "appeared") made under the new file's old name,
+//                        and SIGINT sent
+//   writes_nothing       every write into the new file writes nothing
+//                        (returns 0), as a device that takes no more
+//   pwrites_nothing      every pwrite writes nothing
+//   truncate_fails       every ftruncate fails (EIO)
+//   owner_ignored        every fchown does nothing and reports success,
+//                        as a file system that keeps no owners
+//   mode_ignored         every fchmod does nothing and reports success
+//   output_taken_by_folder  a folder made under the output's name just
+//                        before the new file is renamed to it
+//   signal_after_removal  SIGINT the moment a new file is removed (once
+//                        the listing is copied into the old output)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 
@@ -52,6 +81,19 @@ bool is_new_file(const char* path) {
   return std::strstr(path, ".dirweave-") != nullptr;
 }
 
+// Whether the descriptor `fd` is open on a new file, by its name.
+bool is_new_file_fd(int fd) {
+  char link[64];
+  char target[4096 + 1];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t got = readlink(link, target, sizeof target - 1);
+  if (got < 0) {
+    return false;
+  }
+  target[got] = '\0';
+  return is_new_file(target);
+}
+
 int new_file_fd = -1;
 int output_fd = -1;
 bool done = false;
@@ -66,12 +108,30 @@ bool links_left() {
   return left-- > 0;
 }
 
+// Makes the file `path` in `dirfd` with the line "appeared", as another
+// process would.
+void make_appeared(int dirfd, const char* path) {
+  using OpenAt = int (*)(int, const char*, int, ...);
+  const int made =
+      next<OpenAt>("openat")(dirfd, path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (made >= 0) {
+    static const char kLine[] = "appeared\n";
+    const ssize_t ignored = ::write(made, kLine, sizeof kLine - 1);
+    static_cast<void>(ignored);
+    ::close(made);
+  }
+}
+
 int opened(int dirfd, const char* path, int flags, mode_t mode,
            const char* name) {
   using OpenAt = int (*)(int, const char*, int, ...);
   const bool creates = (flags & O_CREAT) != 0 && is_new_file(path);
   if (creates && is("link_at_new_file") && links_left()) {
     symlinkat("planted", dirfd, path);
+  }
+  if (creates && is("new_file_refused")) {
+    errno = ENOSPC;
+    return -1;
   }
   const int fd = next<OpenAt>(name)(dirfd, path, flags, mode);
   if (fd >= 0 && creates) {
@@ -86,14 +146,7 @@ int opened(int dirfd, const char* path, int flags, mode_t mode,
       output_fd = fd;
     } else if (errno == ENOENT && !done && is("output_appears")) {
       done = true;
-      const int made = next<OpenAt>(name)(dirfd, path,
-                                          O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (made >= 0) {
-        static const char kLine[] = "appeared\n";
-        const ssize_t ignored = ::write(made, kLine, sizeof kLine - 1);
-        static_cast<void>(ignored);
-        ::close(made);
-      }
+      make_appeared(dirfd, path);
       errno = ENOENT;
     }
   }
@@ -151,11 +204,17 @@ ssize_t write(int fd, const void* data, size_t size) {
     signalled = true;
     kill(getpid(), SIGTERM);
   }
+  if (fd == new_file_fd && is("writes_nothing")) {
+    return 0;
+  }
   return next<Write>("write")(fd, data, limited(size));
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
   using PWrite = ssize_t (*)(int, const void*, size_t, off_t);
+  if (is("pwrites_nothing")) {
+    return 0;
+  }
   const ssize_t wrote = next<PWrite>("pwrite")(fd, data, limited(size), offset);
   static bool signalled = false;
   if (wrote > 0 && !signalled && is("signal_in_place")) {
@@ -167,6 +226,9 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
   using PWrite = ssize_t (*)(int, const void*, size_t, off64_t);
+  if (is("pwrites_nothing")) {
+    return 0;
+  }
   const ssize_t wrote =
       next<PWrite>("pwrite64")(fd, data, limited(size), offset);
   static bool signalled = false;
@@ -220,7 +282,113 @@ int unlinkat(int dirfd, const char* path, int flags) {
     signalled = true;
     kill(getpid(), SIGHUP);
   }
-  return next<UnlinkAt>("unlinkat")(dirfd, path, flags);
+  const int removed = next<UnlinkAt>("unlinkat")(dirfd, path, flags);
+  if (removed == 0 && !signalled && is_new_file(path) &&
+      is("signal_after_removal")) {
+    signalled = true;
+    kill(getpid(), SIGINT);
+  }
+  return removed;
+}
+
+int lstat(const char* path, struct stat* info) {
+  using LStat = int (*)(const char*, struct stat*);
+  if (is("lstat_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<LStat>("lstat")(path, info);
+}
+
+int lstat64(const char* path, struct stat64* info) {
+  using LStat = int (*)(const char*, struct stat64*);
+  if (is("lstat_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<LStat>("lstat64")(path, info);
+}
+
+ssize_t flistxattr(int fd, char* names, size_t size) {
+  using FListXattr = ssize_t (*)(int, char*, size_t);
+  if (is("attributes_unlisted")) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  if (is("attributes_unreadable") && !is_new_file_fd(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return next<FListXattr>("flistxattr")(fd, names, size);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size,
+              int flags) {
+  using FSetXattr = int (*)(int, const char*, const void*, size_t, int);
+  const bool changed = is("attribute_changed") && size > 0;
+  const bool lengthened = is("attribute_lengthened");
+  if (!changed && !lengthened) {
+    return next<FSetXattr>("fsetxattr")(fd, name, value, size, flags);
+  }
+  static char other[65536 + 1];
+  if (size >= sizeof other) {
+    errno = E2BIG;
+    return -1;
+  }
+  std::memcpy(other, value, size);
+  if (changed) {
+    other[size - 1] = static_cast<char>(other[size - 1] ^ 1);
+  } else {
+    other[size++] = '!';
+  }
+  return next<FSetXattr>("fsetxattr")(fd, name, other, size, flags);
+}
+
+int ftruncate(int fd, off_t length) {
+  using FTruncate = int (*)(int, off_t);
+  if (is("truncate_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<FTruncate>("ftruncate")(fd, length);
+}
+
+int ftruncate64(int fd, off64_t length) {
+  using FTruncate = int (*)(int, off64_t);
+  if (is("truncate_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<FTruncate>("ftruncate64")(fd, length);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  using FChown = int (*)(int, uid_t, gid_t);
+  if (is("owner_ignored")) {
+    return 0;
+  }
+  return next<FChown>("fchown")(fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode) {
+  using FChmod = int (*)(int, mode_t);
+  if (is("mode_ignored")) {
+    return 0;
+  }
+  return next<FChmod>("fchmod")(fd, mode);
+}
+
+int renameat(int from_dirfd, const char* from, int to_dirfd, const char* to) {
+  using RenameAt = int (*)(int, const char*, int, const char*);
+  if (is_new_file(from) && is("output_taken_by_folder")) {
+    mkdirat(to_dirfd, to, 0755);
+  }
+  const int renamed = next<RenameAt>("renameat")(from_dirfd, from, to_dirfd, to);
+  if (renamed == 0 && is_new_file(from) && is("signal_after_rename")) {
+    make_appeared(from_dirfd, from);
+    kill(getpid(), SIGINT);
+  }
+  return renamed;
 }
 
 }  // extern "C"

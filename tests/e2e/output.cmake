@@ -358,7 +358,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     STDERR cant_write_output.txt kept_in_folder.txt
     SETUP ${in_listing} mkdir:sub copy:board.lng:sub/out.lng
       hardlink:sub/out.lng:other.lng
-    FILES kept=example.lng kept.mode=mode_600.txt
+    FILES kept=example.lng kept.mode=mode_600.txt sub/out.lng=board.lng
+      other.lng=board.lng
     LEAVES "sub/${new_files}" sub/out[.]lng other[.]lng
     WRAPPER ${around} : "cd sub && ${keep_copy} && mv kept kept.mode .."
       ${interposed} read_fails
@@ -387,6 +388,156 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   dirweave_e2e(output_appearing_is_left STATUS 1 STDOUT start.txt
     STDERR cant_open_output.txt SETUP ${in_listing} FILES out.lng=appeared.txt
     WRAPPER ${interposed} output_appears ARGS in.dir out.lng 32 34)
+  # A signal the moment the new file has been renamed over the output,
+  # with another process's file already under the new file's old name:
+  # the run ends by the signal, the output holds the new listing, and the
+  # other file is not removed (the rename is made with the signals held,
+  # so that the handler knows the new file is gone).
+  dirweave_e2e(signal_after_rename STATUS 130 STDOUT start.txt
+    SETUP ${in_listing} ${old_output}
+    FILES out.lng=example.lng theirs=appeared.txt LEAVES ${new_files}
+    WRAPPER ${around} : "cat out.lng.dirweave-* >theirs"
+      ${interposed} signal_after_rename
+    ARGS in.dir out.lng 32 34)
+  # The same once the listing is copied into the old output (a
+  # hard-linked one) and the new file removed: the run ends by the signal
+  # with the new listing in place, and no message names a file that is
+  # no longer there.
+  dirweave_e2e(signal_after_new_file_removed STATUS 130 STDOUT start.txt
+    SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+    FILES out.lng=example.lng other.lng=example.lng
+    WRAPPER ${around} : : ${interposed} signal_after_removal
+    ARGS in.dir out.lng 32 34)
+  # A new output whose name a folder takes while the listing is written:
+  # the listing cannot be put there, which is a failure, and the new file
+  # is removed.
+  dirweave_e2e(new_output_taken_by_a_folder_leaves_nothing STATUS 1
+    STDOUT start.txt STDERR cant_write_output.txt SETUP ${in_listing}
+    LEAVES out[.]lng WRAPPER ${interposed} output_taken_by_folder
+    ARGS in.dir out.lng 32 34)
+  # Writes that write nothing (as a device that takes no more), into the
+  # new file and, for a hard-linked output, into the output itself; and a
+  # cut to the listing's length that fails after the copy into it: each a
+  # write error, not a run without end nor a success, and the old output,
+  # or the whole listing kept beside it, is left.
+  dirweave_e2e(writes_of_nothing_keep_old_output STATUS 1 STDOUT start.txt
+    STDERR cant_write_output.txt SETUP ${in_listing} ${old_output}
+    FILES out.lng=board.lng WRAPPER ${interposed} writes_nothing
+    ARGS in.dir out.lng 32 34)
+  foreach(event pwrites_nothing truncate_fails)
+    dirweave_e2e(${event}_in_place_keeps_listing STATUS 1 STDOUT start.txt
+      STDERR cant_write_output.txt kept_beside.txt
+      SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
+      FILES kept=example.lng kept.mode=mode_600.txt
+      LEAVES ${new_files} out[.]lng other[.]lng
+      WRAPPER ${around} : "${keep_copy}" ${interposed} ${event}
+      ARGS in.dir out.lng 32 34)
+  endforeach()
+  # A file system that reports a change of owner or mode as made and keeps
+  # none: the new file is seen not to be the old one, and the output,
+  # another user's (or group's) file, or one with the set-user-ID bit, is
+  # written in place and keeps what it was.  Where the owner can be given,
+  # root replaces another user's file.  (Run by root.)
+  foreach(case
+      "owner_ignored|only_root && chown 65534:0 out.lng|in_place"
+      "group_ignored|only_root && chown 0:65534 out.lng|in_place"
+      "mode_ignored|chmod 4755 out.lng|in_place"
+      "owner_given|only_root && chown 65534:65534 out.lng|replaced")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 before)
+    list(GET parts 2 how)
+    set(event ${name})
+    if(name STREQUAL "group_ignored")
+      set(event owner_ignored)
+    elseif(name STREQUAL "owner_given")
+      set(event none)
+    endif()
+    dirweave_e2e(output_${name} ${converted}
+      SETUP ${in_listing} ${old_output}
+      FILES out.lng=example.lng metadata.after=@WORK@/metadata.before
+        how=${how}.txt
+      LEAVES metadata[.]before inode
+      WRAPPER ${around}
+        "needs getfattr && ${before} && metadata out.lng >metadata.before && inode out.lng >inode"
+        "metadata out.lng >metadata.after && how_written inode out.lng >how"
+        ${interposed} ${event}
+      SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
+  endforeach()
+  # Without /proc (as on a system that has none), a file the program was
+  # started with open is found among its descriptors all the same, and
+  # written where it is: the same file afterwards.
+  dirweave_e2e(output_held_open_without_proc ${converted}
+    SETUP ${in_listing} copy:board.lng:captured
+    FILES captured=example.lng inode.after=@WORK@/inode.before
+    LEAVES inode[.]before
+    WRAPPER ${around} "stat -c %i captured >inode.before && exec 5<>captured"
+      "stat -c %i captured >inode.after"
+      sh ${CMAKE_CURRENT_SOURCE_DIR}/without_proc.sh
+    SKIP_STATUS 77 ARGS in.dir captured 32 34)
+  # A link that cannot be read (lstat fails, as on a failing disk) is not
+  # taken for the end of the links: its own name is no output, and the
+  # file it leads to is not written directly either.  Refused, and left
+  # as it was.
+  dirweave_e2e(output_link_unreadable STATUS 1 STDOUT start.txt
+    STDERR cant_open_output.txt
+    SETUP ${in_listing} copy:board.lng:target.lng symlink:target.lng:out.lng
+    FILES target.lng=board.lng WRAPPER ${interposed} lstat_fails
+    ARGS in.dir out.lng 32 34)
+  # A removed file that another process holds open, reached through
+  # /proc by a link: it has no name to be replaced under, so it is written
+  # directly, and no new file is needed (none can be made here).
+  dirweave_e2e(output_removed_held_by_another_process ${converted}
+    SETUP ${in_listing} copy:board.lng:held FILES got=example.lng
+    LEAVES out[.]lng holder
+    WRAPPER ${around}
+      "{ sleep 20 5<>held >/dev/null 2>&1 & } && echo $! >holder && rm held && ln -s /proc/$(cat holder)/fd/5 out.lng"
+      "cat out.lng >got && kill $(cat holder)"
+      ${interposed} new_file_refused
+    ARGS in.dir out.lng 32 34)
+  # Extended attributes as the file system reports them: none at all
+  # (ENOTSUP, a file system that keeps none), so the new file is the old
+  # one but for its content and replaces it; and attributes that cannot
+  # be listed, or that read back with another value or length than they
+  # were given, so that the new file is not the old one: the output is
+  # written in place and keeps them.  (Run by root.)
+  foreach(case
+      "unlisted|attributes_unlisted|chmod 640 out.lng|replaced"
+      "unreadable|attributes_unreadable|${attribute}|in_place"
+      "changed_on_read_back|attribute_changed|${attribute}|in_place"
+      "lengthened_on_read_back|attribute_lengthened|${attribute}|in_place")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 event)
+    list(GET parts 2 before)
+    list(GET parts 3 how)
+    dirweave_e2e(output_attributes_${name} ${converted}
+      SETUP ${in_listing} ${old_output}
+      FILES out.lng=example.lng metadata.after=@WORK@/metadata.before
+        how=${how}.txt
+      LEAVES metadata[.]before inode
+      WRAPPER ${around}
+        "needs getfattr && ${before} && metadata out.lng >metadata.before && inode out.lng >inode"
+        "metadata out.lng >metadata.after && how_written inode out.lng >how"
+        ${interposed} ${event}
+      SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
+  endforeach()
+  # An attribute that the new file cannot take (security.*, which only
+  # root may set) on an output whose ACL gives its group nothing (so the
+  # mode's group bits show the ACL's mask, rw): written in place, and when
+  # that fails, the new file kept is its owner's alone, not open to the
+  # group at the mask's bits.  (Run as a user whom permissions bind.)
+  dirweave_e2e(output_attribute_refused_keeps_listing_private STATUS 1
+    STDOUT start.txt STDERR cant_write_output.txt kept_beside.txt
+    SETUP ${in_listing} ${old_output}
+    FILES kept=example.lng kept.mode=mode_600.txt
+    LEAVES ${new_files}
+    WRAPPER ${unprivileged}
+      "only_root && needs setfacl setfattr && chmod 600 out.lng && setfacl -m u:1:rw out.lng && setfattr -n security.dirweave -v x out.lng"
+      "${keep_copy}"
+      /bin/sh ${CMAKE_CURRENT_SOURCE_DIR}/interposed.sh
+      $<TARGET_FILE:dirweave_interpose> close_of_output_fails
+    SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
 
   # A read error, a file size limit and a full disk leave an old output as
   # it was.  (input_read_error and input_without_end: none is made.)
@@ -424,6 +575,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     WRAPPER ${small_disk} ${unprivileged} "chmod 555 disk"
       "chmod 755 disk && set -- .tmp/out.lng.dirweave-* && cp \"$1\" kept && stat -c %a \"$1\" >kept.mode"
     SKIP_STATUS 77 ARGS entries.dir disk/out.lng 32 34)
+
+  # The same folder with TMPDIR set but empty: the new file is made in
+  # /tmp (one of the case's own), and removed once the listing is in
+  # place.  (Run as a user whom permissions bind.)
+  dirweave_e2e(output_in_read_only_folder_with_empty_tmpdir ${converted}
+    SETUP ${in_listing} mkdir:ro copy:board.lng:ro/out.lng
+    FILES ro/out.lng=example.lng tmp.after=empty.txt
+    WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/private_tmp.sh ${unprivileged}
+      "chmod 555 ro" "chmod 755 ro"
+    SKIP_STATUS 77 ARGS in.dir ro/out.lng 32 34)
 
   # A signal while the program waits for more of its input (a FIFO), after
   # it has written part of the output: the program ends by that signal (as
