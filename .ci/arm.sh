@@ -126,7 +126,9 @@ for arch in arm64 armhf; do
   dpkg-deb -I "$deb"
   expect_same "$deb: architecture" "$arch" "$(dpkg-deb -f "$deb" Architecture)"
   expect_same "$deb: files" "$(printf '%s\n' ./usr/bin/dirweave \
+      ./usr/bin/dirweave-longdir \
       ./usr/share/doc/dirweave/changelog.gz ./usr/share/doc/dirweave/copyright \
+      ./usr/share/man/man1/dirweave-longdir.1.gz \
       ./usr/share/man/man1/dirweave.1.gz)" \
     "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
   lintian --fail-on error,warning "$deb"
