@@ -291,6 +291,29 @@ int unlinkat(int dirfd, const char* path, int flags) {
   return removed;
 }
 
+#if defined(__GLIBC__) && !__GLIBC_PREREQ(2, 33)
+// Before glibc 2.33, lstat() is an inline function of <sys/stat.h> that
+// calls __lxstat(), which is what a program built so calls.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+int __lxstat(int version, const char* path, struct stat* info) {
+  using LStat = int (*)(int, const char*, struct stat*);
+  if (is("lstat_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<LStat>("__lxstat")(version, path, info);
+}
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+int __lxstat64(int version, const char* path, struct stat64* info) {
+  using LStat = int (*)(int, const char*, struct stat64*);
+  if (is("lstat_fails")) {
+    errno = EIO;
+    return -1;
+  }
+  return next<LStat>("__lxstat64")(version, path, info);
+}
+#else
 int lstat(const char* path, struct stat* info) {
   using LStat = int (*)(const char*, struct stat*);
   if (is("lstat_fails")) {
@@ -308,6 +331,7 @@ int lstat64(const char* path, struct stat64* info) {
   }
   return next<LStat>("lstat64")(path, info);
 }
+#endif
 
 ssize_t flistxattr(int fd, char* names, size_t size) {
   using FListXattr = ssize_t (*)(int, char*, size_t);
