@@ -145,8 +145,11 @@ DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
                                                      const ByteSet& a,
                                                      const ByteSet& b,
                                                      const ByteSet& alone) {
+  const auto marked = [&a, &b, &alone](const char* at) {
+    return Block::followed_by(at, a, b, alone);
+  };
   for (;;) {
-    const Mask bits = Block::followed_by(p, a, b, alone);
+    const Mask bits = marked(p);
     if (bits != 0) {
       const char* const at = p + lowest(bits);
       if (at + 1 < end) {
