@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "classify/blocks.h"
 #include "classify/byte_set.h"
 
 namespace dirweave {
@@ -24,10 +25,9 @@ constexpr std::size_t kOverread = 64;
 
 namespace neon {
 
-// Bit i of a block's mask stands for byte i of its 48.
-using Mask = std::uint64_t;
-constexpr std::size_t kBlock = 48;
-constexpr Mask kAll = (Mask{1} << kBlock) - 1;
+using blocks::kAll;
+using blocks::kBlock;
+using blocks::Mask;
 
 DIRWEAVE_ALWAYS_INLINE uint8x16_t load(const char* p) {
   return vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
@@ -97,6 +97,20 @@ struct Block {
     return fold(own_bits(compare(c0, set)), own_bits(compare(c1, set)),
                 own_bits(compare(c2, set)));
   }
+  // Bits of the bytes in `alone`, or in a and followed by a byte of b:
+  // byte i is followed by a byte of b if byte i of the 16 one byte on is
+  // in b, the comparisons joined before the bits are folded.
+  static DIRWEAVE_ALWAYS_INLINE Mask followed_by(const char* p,
+                                                 const ByteSet& a,
+                                                 const ByteSet& b,
+                                                 const ByteSet& alone) {
+    const auto chunk = [&](const char* c) {
+      return own_bits(vorrq_u8(
+          vandq_u8(compare(load(c), a), compare(load(c + 1), b)),
+          compare(load(c), alone)));
+    };
+    return fold(chunk(p), chunk(p + 16), chunk(p + 32));
+  }
   DIRWEAVE_ALWAYS_INLINE void store_to(char* to) const {
     store(to, c0);
     store(to + 16, c1);
@@ -105,95 +119,26 @@ struct Block {
   uint8x16_t c0, c1, c2;
 };
 
-// Index of the lowest or highest set bit.  REQUIRES: bits != 0.
-DIRWEAVE_ALWAYS_INLINE unsigned lowest(Mask bits) {
-  return static_cast<unsigned>(__builtin_ctzll(bits));
-}
-
-DIRWEAVE_ALWAYS_INLINE unsigned highest(Mask bits) {
-  return 63u - static_cast<unsigned>(__builtin_clzll(bits));
-}
-
-// Bits 0 to n - 1.  REQUIRES: n <= kBlock.
-DIRWEAVE_ALWAYS_INLINE Mask below(std::size_t n) {
-  return (Mask{1} << n) - 1;
-}
-
-// The bits of the bytes in `set` (kIn), or of those not in it.
-template <bool kIn>
-DIRWEAVE_ALWAYS_INLINE Mask marked(const Block& block, const ByteSet& set) {
-  const Mask in = block.in(set);
-  return kIn ? in : ~in & kAll;
-}
-
-// The first byte at or after p that is marked, or end.  The first block
-// is looked at before the loop, so that two searches from the same byte
-// share its loads and comparisons.
-template <bool kIn>
-DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
-                                         const ByteSet& set) {
-  Mask bits = marked<kIn>(Block(p), set);
-  while (bits == 0) {
-    p += kBlock;
-    if (p >= end) {
-      return end;
-    }
-    bits = marked<kIn>(Block(p), set);
-  }
-  const char* const at = p + lowest(bits);
-  return at < end ? at : end;
-}
-
-// The last byte before end that is marked, or null: backwards a block at
-// a time, the last block (a shorter one) read from p, since nothing
-// before p may be read.
-template <bool kIn>
-DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
-                                        const ByteSet& set) {
-  while (static_cast<std::size_t>(end - p) > kBlock) {
-    const Mask bits = marked<kIn>(Block(end - kBlock), set);
-    if (bits != 0) {
-      return end - kBlock + highest(bits);
-    }
-    end -= kBlock;
-  }
-  const Mask bits =
-      marked<kIn>(Block(p), set) & below(static_cast<std::size_t>(end - p));
-  return bits != 0 ? p + highest(bits) : nullptr;
-}
-
 }  // namespace neon
 
 DIRWEAVE_ALWAYS_INLINE const char* first_in(const char* p, const char* end,
                                             const ByteSet& set) {
-  if (set.empty()) {
-    return end;
-  }
-  return neon::first<true>(p, end, set);
+  return blocks::first_in<neon::Block>(p, end, set);
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* first_not_in(const char* p, const char* end,
                                                 const ByteSet& set) {
-  if (set.empty()) {
-    return p < end ? p : end;
-  }
-  return neon::first<false>(p, end, set);
+  return blocks::first_not_in<neon::Block>(p, end, set);
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* last_in(const char* p, const char* end,
                                            const ByteSet& set) {
-  if (set.empty()) {
-    return nullptr;
-  }
-  return neon::last<true>(p, end, set);
+  return blocks::last_in<neon::Block>(p, end, set);
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* last_not_in(const char* p, const char* end,
                                                const ByteSet& set) {
-  if (set.empty()) {
-    return p < end ? end - 1 : nullptr;
-  }
-  return neon::last<false>(p, end, set);
+  return blocks::last_not_in<neon::Block>(p, end, set);
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
@@ -201,37 +146,11 @@ DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
                                                      const ByteSet& a,
                                                      const ByteSet& b,
                                                      const ByteSet& alone) {
-  using neon::Mask;
-  // Byte i is followed by a byte of b if byte i of the block one byte on
-  // is in b: the comparisons are made on both, and joined before the mask
-  // is taken.
-  const auto marked = [&a, &b, &alone](const char* at) {
-    const auto chunk = [&](const char* c) {
-      return neon::own_bits(vorrq_u8(
-          vandq_u8(neon::compare(neon::load(c), a),
-                   neon::compare(neon::load(c + 1), b)),
-          neon::compare(neon::load(c), alone)));
-    };
-    return neon::fold(chunk(at), chunk(at + 16), chunk(at + 32));
-  };
-  for (;;) {
-    const Mask bits = marked(p);
-    if (bits != 0) {
-      const char* const at = p + neon::lowest(bits);
-      if (at + 1 < end) {
-        return at;
-      }
-      // At the last byte, a pair whose second byte is past the end is
-      // none, but the byte alone counts; past it nothing does.
-      return at + 1 == end && alone.contains(*at) ? at : end;
-    }
-    p += neon::Block::kSize;
-    if (p >= end) {
-      return end;
-    }
-  }
+  return blocks::first_followed_by<neon::Block>(p, end, a, b, alone);
 }
 
+// copy() and fill() are this CPU's own: they go by its store width, and
+// are not searches over a block.
 DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
   // Most copies are short: their first 64 bytes go without a test.
   neon::store(to, neon::load(from));
@@ -261,66 +180,7 @@ DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from,
 
 DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
                                     const ByteSet& stop, char*& kept) {
-  (void)end;  // the stop byte there ends the loop: no other check is needed
-  const ByteSet either = drop | stop;
-  using neon::Block;
-  constexpr std::size_t kBlock = Block::kSize;
-  char* from = p;
-  // How far down the bytes at `from` go: one more for each byte dropped.
-  std::size_t shift = 0;
-  // Until a block's worth has been dropped, a store of a whole block could
-  // land on bytes not yet read: the bytes before each one dropped move
-  // with memmove.
-  while (shift < kBlock) {
-    const neon::Mask bits = Block(from).in(either);
-    if (bits == 0) {
-      std::memmove(from - shift, from, kBlock);
-      from += kBlock;
-      continue;
-    }
-    const unsigned clean = neon::lowest(bits);
-    std::memmove(from - shift, from, clean);
-    from += clean;
-    if (stop.contains(*from)) {
-      kept = from - shift;
-      return from;
-    }
-    ++from;
-    ++shift;
-  }
-  // Then a block at a time: it goes down whole, and after a byte dropped
-  // the bytes that follow it go down again, one further.  What each store
-  // puts past the bytes it is for is put right by the next.
-  for (;; from += kBlock) {
-    const Block block(from);
-    neon::Mask bits = block.in(either);
-    block.store_to(from - shift);
-    if ((bits & (bits - 1)) == 0) {
-      // At most one byte marked, the common case, without a branch on
-      // whether there is one: with none, the second store puts the next
-      // block where it goes anyway.
-      const bool one = bits != 0;
-      char* const at =
-          from + neon::lowest(bits | neon::Mask{1} << (kBlock - 1));
-      if (one & stop.contains(*at)) {
-        kept = at - shift;
-        return at;
-      }
-      shift += static_cast<std::size_t>(one);
-      Block(at + 1).store_to(at + 1 - shift);
-      continue;
-    }
-    do {
-      char* const at = from + neon::lowest(bits);
-      if (stop.contains(*at)) {
-        kept = at - shift;
-        return at;
-      }
-      ++shift;
-      Block(at + 1).store_to(at + 1 - shift);
-      bits &= bits - 1;
-    } while (bits != 0);
-  }
+  return blocks::remove<neon::Block>(p, end, drop, stop, kept);
 }
 
 }  // namespace classify

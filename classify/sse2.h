@@ -12,11 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "classify/blocks.h"
 #include "classify/byte_set.h"
-
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
 
 namespace dirweave {
 namespace classify {
@@ -26,10 +23,9 @@ constexpr std::size_t kOverread = 64;
 
 namespace sse2 {
 
-// Bit i of a block's mask stands for byte i of its 48.
-using Mask = std::uint64_t;
-constexpr std::size_t kBlock = 48;
-constexpr Mask kAll = (Mask{1} << kBlock) - 1;
+using blocks::kAll;
+using blocks::kBlock;
+using blocks::Mask;
 
 DIRWEAVE_ALWAYS_INLINE __m128i load(const char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -68,6 +64,22 @@ struct Block {
     return Mask{step(c0, set)} | Mask{step(c1, set)} << 16 |
            Mask{step(c2, set)} << 32;
   }
+  // Bits of the bytes in `alone`, or in a and followed by a byte of b:
+  // byte i is followed by a byte of b if byte i of the 16 one byte on is
+  // in b, the comparisons joined before the mask is taken.
+  static DIRWEAVE_ALWAYS_INLINE Mask followed_by(const char* p,
+                                                 const ByteSet& a,
+                                                 const ByteSet& b,
+                                                 const ByteSet& alone) {
+    const auto chunk = [&](const char* c) {
+      return static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_and_si128(compare(load(c), a),
+                                     compare(load(c + 1), b)),
+                       compare(load(c), alone))));
+    };
+    return Mask{chunk(p)} | Mask{chunk(p + 16)} << 16 |
+           Mask{chunk(p + 32)} << 32;
+  }
   DIRWEAVE_ALWAYS_INLINE void store_to(char* to) const {
     store(to, c0);
     store(to + 16, c1);
@@ -76,107 +88,26 @@ struct Block {
   __m128i c0, c1, c2;
 };
 
-// Index of the lowest or highest set bit.  REQUIRES: bits != 0.
-DIRWEAVE_ALWAYS_INLINE unsigned lowest(Mask bits) {
-#if defined(_MSC_VER) && !defined(__clang__)
-  unsigned long index;
-  _BitScanForward64(&index, bits);
-  return static_cast<unsigned>(index);
-#else
-  return static_cast<unsigned>(__builtin_ctzll(bits));
-#endif
-}
-
-// Bits 0 to n - 1.  REQUIRES: n <= kBlock.
-DIRWEAVE_ALWAYS_INLINE Mask below(std::size_t n) {
-  return (Mask{1} << n) - 1;
-}
-
-DIRWEAVE_ALWAYS_INLINE unsigned highest(Mask bits) {
-#if defined(_MSC_VER) && !defined(__clang__)
-  unsigned long index;
-  _BitScanReverse64(&index, bits);
-  return static_cast<unsigned>(index);
-#else
-  return 63u - static_cast<unsigned>(__builtin_clzll(bits));
-#endif
-}
-
-// The bits of the bytes in `set` (kIn), or of those not in it.
-template <bool kIn>
-DIRWEAVE_ALWAYS_INLINE Mask marked(const Block& block, const ByteSet& set) {
-  const Mask in = block.in(set);
-  return kIn ? in : ~in & kAll;
-}
-
-// The first byte at or after p that is marked, or end.  The first block
-// is looked at before the loop, so that two searches from the same byte
-// share its loads and comparisons.
-template <bool kIn>
-DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
-                                         const ByteSet& set) {
-  Mask bits = marked<kIn>(Block(p), set);
-  while (bits == 0) {
-    p += kBlock;
-    if (p >= end) {
-      return end;
-    }
-    bits = marked<kIn>(Block(p), set);
-  }
-  const char* const at = p + lowest(bits);
-  return at < end ? at : end;
-}
-
-// The last byte before end that is marked, or null: backwards a block at
-// a time, the last block (a shorter one) read from p, since nothing
-// before p may be read.
-template <bool kIn>
-DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
-                                        const ByteSet& set) {
-  while (static_cast<std::size_t>(end - p) > kBlock) {
-    const Mask bits = marked<kIn>(Block(end - kBlock), set);
-    if (bits != 0) {
-      return end - kBlock + highest(bits);
-    }
-    end -= kBlock;
-  }
-  const Mask bits =
-      marked<kIn>(Block(p), set) & below(static_cast<std::size_t>(end - p));
-  return bits != 0 ? p + highest(bits) : nullptr;
-}
-
 }  // namespace sse2
 
 DIRWEAVE_ALWAYS_INLINE const char* first_in(const char* p, const char* end,
                                             const ByteSet& set) {
-  if (set.empty()) {
-    return end;
-  }
-  return sse2::first<true>(p, end, set);
+  return blocks::first_in<sse2::Block>(p, end, set);
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* first_not_in(const char* p, const char* end,
                                                 const ByteSet& set) {
-  if (set.empty()) {
-    return p < end ? p : end;
-  }
-  return sse2::first<false>(p, end, set);
+  return blocks::first_not_in<sse2::Block>(p, end, set);
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* last_in(const char* p, const char* end,
                                            const ByteSet& set) {
-  if (set.empty()) {
-    return nullptr;
-  }
-  return sse2::last<true>(p, end, set);
+  return blocks::last_in<sse2::Block>(p, end, set);
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* last_not_in(const char* p, const char* end,
                                                const ByteSet& set) {
-  if (set.empty()) {
-    return p < end ? end - 1 : nullptr;
-  }
-  return sse2::last<false>(p, end, set);
+  return blocks::last_not_in<sse2::Block>(p, end, set);
 }
 
 DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
@@ -184,38 +115,11 @@ DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
                                                      const ByteSet& a,
                                                      const ByteSet& b,
                                                      const ByteSet& alone) {
-  using sse2::Mask;
-  // Byte i is followed by a byte of b if byte i of the block one byte on
-  // is in b: the comparisons are made on both, and joined before the mask
-  // is taken.
-  const auto marked = [&a, &b, &alone](const char* at) {
-    const auto chunk = [&](const char* c) {
-      return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-          _mm_and_si128(sse2::compare(sse2::load(c), a),
-                        sse2::compare(sse2::load(c + 1), b)),
-          sse2::compare(sse2::load(c), alone))));
-    };
-    return Mask{chunk(at)} | Mask{chunk(at + 16)} << 16 |
-           Mask{chunk(at + 32)} << 32;
-  };
-  for (;;) {
-    const Mask bits = marked(p);
-    if (bits != 0) {
-      const char* const at = p + sse2::lowest(bits);
-      if (at + 1 < end) {
-        return at;
-      }
-      // At the last byte, a pair whose second byte is past the end is
-      // none, but the byte alone counts; past it nothing does.
-      return at + 1 == end && alone.contains(*at) ? at : end;
-    }
-    p += sse2::Block::kSize;
-    if (p >= end) {
-      return end;
-    }
-  }
+  return blocks::first_followed_by<sse2::Block>(p, end, a, b, alone);
 }
 
+// copy() and fill() are this CPU's own: they go by its store width, and
+// are not searches over a block.
 DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
   // Most copies are short: their first 64 bytes go without a test.
   sse2::store(to, sse2::load(from));
@@ -250,66 +154,7 @@ DIRWEAVE_ALWAYS_INLINE void move_down(char* to, const char* from,
 
 DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
                                     const ByteSet& stop, char*& kept) {
-  (void)end;  // the stop byte there ends the loop: no other check is needed
-  const ByteSet either = drop | stop;
-  using sse2::Block;
-  constexpr std::size_t kBlock = Block::kSize;
-  char* from = p;
-  // How far down the bytes at `from` go: one more for each byte dropped.
-  std::size_t shift = 0;
-  // Until a block's worth has been dropped, a store of a whole block could
-  // land on bytes not yet read: the bytes before each one dropped move
-  // with memmove.
-  while (shift < kBlock) {
-    const sse2::Mask bits = Block(from).in(either);
-    if (bits == 0) {
-      std::memmove(from - shift, from, kBlock);
-      from += kBlock;
-      continue;
-    }
-    const unsigned clean = sse2::lowest(bits);
-    std::memmove(from - shift, from, clean);
-    from += clean;
-    if (stop.contains(*from)) {
-      kept = from - shift;
-      return from;
-    }
-    ++from;
-    ++shift;
-  }
-  // Then a block at a time: it goes down whole, and after a byte dropped
-  // the bytes that follow it go down again, one further.  What each store
-  // puts past the bytes it is for is put right by the next.
-  for (;; from += kBlock) {
-    const Block block(from);
-    sse2::Mask bits = block.in(either);
-    block.store_to(from - shift);
-    if ((bits & (bits - 1)) == 0) {
-      // At most one byte marked, the common case, without a branch on
-      // whether there is one: with none, the second store puts the next
-      // block where it goes anyway.
-      const bool one = bits != 0;
-      char* const at =
-          from + sse2::lowest(bits | sse2::Mask{1} << (kBlock - 1));
-      if (one & stop.contains(*at)) {
-        kept = at - shift;
-        return at;
-      }
-      shift += static_cast<std::size_t>(one);
-      Block(at + 1).store_to(at + 1 - shift);
-      continue;
-    }
-    do {
-      char* const at = from + sse2::lowest(bits);
-      if (stop.contains(*at)) {
-        kept = at - shift;
-        return at;
-      }
-      ++shift;
-      Block(at + 1).store_to(at + 1 - shift);
-      bits &= bits - 1;
-    } while (bits != 0);
-  }
+  return blocks::remove<sse2::Block>(p, end, drop, stop, kept);
 }
 
 }  // namespace classify
