@@ -7,9 +7,11 @@
 //
 // Three implementations, chosen when the program is compiled:
 //   sse2.h  x86 with SSE2: a step compares 16 bytes with each byte of the
-//           set, and four steps make a 64-byte block;
+//           set, and three steps make the mask of a 48-byte block;
 //   neon.h  ARM with NEON (AArch64, or 32-bit ARM built with NEON, little
 //           endian): the same step, its mask folded with pairwise adds;
+//           both run the searches of blocks.h, written once over a CPU's
+//           block;
 //   i386.h  any other CPU, the 386 in particular, a byte at a time: on x86
 //           a set of one byte is looked for with the string instructions
 //           (SCASB), which go through the bytes without a loop of their
