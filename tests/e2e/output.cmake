@@ -486,12 +486,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     ARGS in.dir out.lng 32 34)
   # A removed file that another process holds open, reached through
   # /proc by a link: it has no name to be replaced under, so it is written
-  # directly, and no new file is needed (none can be made here).
+  # directly, and no new file is needed (none can be made here).  (The
+  # holder has the file open before it is removed.)
   dirweave_e2e(output_removed_held_by_another_process ${converted}
     SETUP ${in_listing} copy:board.lng:held FILES got=example.lng
     LEAVES out[.]lng holder
     WRAPPER ${around}
-      "{ sleep 20 5<>held >/dev/null 2>&1 & } && echo $! >holder && rm held && ln -s /proc/$(cat holder)/fd/5 out.lng"
+      "{ sleep 20 5<>held >/dev/null 2>&1 & } && echo $! >holder && until [ -e /proc/$(cat holder)/fd/5 ]; do sleep 0.01; done && rm held && ln -s /proc/$(cat holder)/fd/5 out.lng"
       "cat out.lng >got && kill $(cat holder)"
       ${interposed} new_file_refused
     ARGS in.dir out.lng 32 34)
