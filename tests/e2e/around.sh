@@ -6,17 +6,11 @@
 # runs the commands BEFORE, then the program, then the commands AFTER, all
 # in this shell and the current folder, and exits with the program's status
 # (or with BEFORE's own, if BEFORE exits: 77 says that the case cannot be
-# made here).  In BEFORE, only_root exits so unless run by root; metadata
-# and needs are metadata.sh's.  (Wrapper
+# made here).  BEFORE and AFTER may use metadata.sh's functions (only_root,
+# needs, metadata and the like).  (Wrapper
 # commands pass no ';' or '|': write BEFORE and AFTER with '&&', ':' for
 # nothing.)
 . "$(dirname "$0")/metadata.sh"
-only_root() {
-  if [ "$(id -u)" != 0 ]; then
-    echo "only root can give a file to another user" >&2
-    exit 77
-  fi
-}
 before=$1
 after=$2
 shift 2

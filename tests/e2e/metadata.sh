@@ -6,6 +6,7 @@
 #                        Linux its ACL among them), for a later run to
 #                        compare with
 #   needs COMMAND...     exits with 77 unless every COMMAND is here
+#   only_root            exits with 77 unless run by root
 #   inode FILE >OUT      writes FILE's inode number, for how_written
 #   how_written OUT FILE writes "replaced" if FILE is another file than the
 #                        one whose number inode wrote into OUT, else
@@ -21,6 +22,12 @@ needs() {
       exit 77
     fi
   done
+}
+only_root() {
+  if [ "$(id -u)" != 0 ]; then
+    echo "only root can give a file to another user" >&2
+    exit 77
+  fi
 }
 inode() {
   stat -c %i "$1"

@@ -83,13 +83,7 @@ if(WIN32)
   # may hold but no Unix command line can carry to Wine, so these run
   # through the wide_args helper.  The program does not stop on it, and
   # shows it as U+FFFD.
-  add_executable(dirweave_wide_args windows/wide_args.cc)
-  target_compile_options(dirweave_wide_args PRIVATE ${dirweave_warnings})
-  set_target_properties(dirweave_wide_args PROPERTIES
-    OUTPUT_NAME wide_args RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:dirweave>)
-  # wmain(): its own arguments in UTF-16 as well.
-  target_link_options(dirweave_wide_args PRIVATE -municode)
-  add_dependencies(dirweave dirweave_wide_args)
+  dirweave_windows_helper(wide_args)
   set(wide_args WRAPPER ${CMAKE_CROSSCOMPILING_EMULATOR}
     $<TARGET_FILE:dirweave_wide_args>)
   dirweave_e2e(names_lone_surrogates_input STATUS 1 ${wide_args}

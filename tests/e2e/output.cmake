@@ -433,26 +433,35 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       WRAPPER ${around} : "${keep_copy}" ${interposed} ${event}
       ARGS in.dir out.lng 32 34)
   endforeach()
-  # A file system that reports a change of owner or mode as made and keeps
-  # none: the new file is seen not to be the old one, and the output,
-  # another user's (or group's) file, or one with the set-user-ID bit, is
-  # written in place and keeps what it was.  Where the owner can be given,
-  # root replaces another user's file.  (Run by root.)
+  # What the file system reports of the output and the new file, against
+  # what it keeps (run by root):
+  # - a change of owner or mode reported as made and none kept: the new
+  #   file is seen not to be the old one, and the output, another user's
+  #   (or group's) file, or one with the set-user-ID bit, is written in
+  #   place and keeps what it was; where the owner can be given, root
+  #   replaces another user's file;
+  # - extended attributes: none at all (ENOTSUP, a file system that keeps
+  #   none), so the new file is the old one but for its content and
+  #   replaces it; and attributes that cannot be listed, or that read back
+  #   with another value or length than they were given, so that the new
+  #   file is not the old one: the output is written in place and keeps
+  #   them.
+  # Each case: the test's name, the double's event, the output made before
+  # the run, and how it is written.
   foreach(case
-      "owner_ignored|only_root && chown 65534:0 out.lng|in_place"
-      "group_ignored|only_root && chown 0:65534 out.lng|in_place"
-      "mode_ignored|chmod 4755 out.lng|in_place"
-      "owner_given|only_root && chown 65534:65534 out.lng|replaced")
+      "owner_ignored|owner_ignored|only_root && chown 65534:0 out.lng|in_place"
+      "group_ignored|owner_ignored|only_root && chown 0:65534 out.lng|in_place"
+      "mode_ignored|mode_ignored|chmod 4755 out.lng|in_place"
+      "owner_given|none|only_root && chown 65534:65534 out.lng|replaced"
+      "attributes_unlisted|attributes_unlisted|chmod 640 out.lng|replaced"
+      "attributes_unreadable|attributes_unreadable|${attribute}|in_place"
+      "attributes_changed_on_read_back|attribute_changed|${attribute}|in_place"
+      "attributes_lengthened_on_read_back|attribute_lengthened|${attribute}|in_place")
     string(REPLACE "|" ";" parts "${case}")
     list(GET parts 0 name)
-    list(GET parts 1 before)
-    list(GET parts 2 how)
-    set(event ${name})
-    if(name STREQUAL "group_ignored")
-      set(event owner_ignored)
-    elseif(name STREQUAL "owner_given")
-      set(event none)
-    endif()
+    list(GET parts 1 event)
+    list(GET parts 2 before)
+    list(GET parts 3 how)
     dirweave_e2e(output_${name} ${converted}
       SETUP ${in_listing} ${old_output}
       FILES out.lng=example.lng metadata.after=@WORK@/metadata.before
@@ -496,33 +505,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       "cat out.lng >got && kill $(cat holder)"
       ${interposed} new_file_refused
     ARGS in.dir out.lng 32 34)
-  # Extended attributes as the file system reports them: none at all
-  # (ENOTSUP, a file system that keeps none), so the new file is the old
-  # one but for its content and replaces it; and attributes that cannot
-  # be listed, or that read back with another value or length than they
-  # were given, so that the new file is not the old one: the output is
-  # written in place and keeps them.  (Run by root.)
-  foreach(case
-      "unlisted|attributes_unlisted|chmod 640 out.lng|replaced"
-      "unreadable|attributes_unreadable|${attribute}|in_place"
-      "changed_on_read_back|attribute_changed|${attribute}|in_place"
-      "lengthened_on_read_back|attribute_lengthened|${attribute}|in_place")
-    string(REPLACE "|" ";" parts "${case}")
-    list(GET parts 0 name)
-    list(GET parts 1 event)
-    list(GET parts 2 before)
-    list(GET parts 3 how)
-    dirweave_e2e(output_attributes_${name} ${converted}
-      SETUP ${in_listing} ${old_output}
-      FILES out.lng=example.lng metadata.after=@WORK@/metadata.before
-        how=${how}.txt
-      LEAVES metadata[.]before inode
-      WRAPPER ${around}
-        "needs getfattr && ${before} && metadata out.lng >metadata.before && inode out.lng >inode"
-        "metadata out.lng >metadata.after && how_written inode out.lng >how"
-        ${interposed} ${event}
-      SKIP_STATUS 77 ARGS in.dir out.lng 32 34)
-  endforeach()
   # An attribute that the new file cannot take (security.*, which only
   # root may set) on an output whose ACL gives its group nothing (so the
   # mode's group bits show the ACL's mask, rw): written in place, and when
@@ -737,12 +719,7 @@ endif()
 if(WIN32)
   # Another program holds the old output open without letting it be
   # replaced: refused before the conversion, and left as it was.
-  add_executable(dirweave_hold_open windows/hold_open.cc)
-  target_compile_options(dirweave_hold_open PRIVATE ${dirweave_warnings})
-  set_target_properties(dirweave_hold_open PROPERTIES
-    OUTPUT_NAME hold_open RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:dirweave>)
-  target_link_options(dirweave_hold_open PRIVATE -municode)
-  add_dependencies(dirweave dirweave_hold_open)
+  dirweave_windows_helper(hold_open)
   dirweave_e2e(output_held_by_another_program STATUS 1 STDOUT start.txt
     STDERR cant_open_output.txt SETUP ${in_listing} ${old_output}
     FILES out.lng=board.lng
@@ -755,13 +732,7 @@ if(WIN32)
   # listing be written into it (the only way for a hard-linked one).  The
   # output (and its other name) keeps the old listing, and the new file,
   # the whole new listing, is kept and named after the usual message.
-  add_executable(dirweave_hold_at_commit windows/hold_at_commit.cc)
-  target_compile_options(dirweave_hold_at_commit PRIVATE ${dirweave_warnings})
-  set_target_properties(dirweave_hold_at_commit PROPERTIES
-    OUTPUT_NAME hold_at_commit
-    RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:dirweave>)
-  target_link_options(dirweave_hold_at_commit PRIVATE -municode)
-  add_dependencies(dirweave dirweave_hold_at_commit)
+  dirweave_windows_helper(hold_at_commit)
   if("-DWINE=ON" IN_LIST dirweave_e2e_platform)
     set(around sh ${CMAKE_CURRENT_SOURCE_DIR}/around.sh)
     foreach(case "single:" "hard_linked:hardlink:out.lng:other.lng")

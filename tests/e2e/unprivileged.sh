@@ -8,16 +8,9 @@
 # (with setpriv), and then AFTER as root.  Run by another user: runs all
 # three as that user.  Exits with the program's status, or with 77 and a
 # reason when the program cannot be run so here (BEFORE may say so too, by
-# exiting with 77: only_root does unless run by root; metadata and needs
-# are metadata.sh's).  (Wrapper commands
+# exiting with 77, as metadata.sh's only_root and needs do).  (Wrapper commands
 # pass no ';' or '|': write BEFORE and AFTER with '&&', ':' for nothing.)
 . "$(dirname "$0")/metadata.sh"
-only_root() {
-  if [ "$(id -u)" != 0 ]; then
-    echo "only root can give a file to another user" >&2
-    exit 77
-  fi
-}
 before=$1
 after=$2
 shift 2

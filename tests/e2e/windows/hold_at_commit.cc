@@ -12,13 +12,10 @@
 // out and the letters of the new file's name as XXXXXX; a new file left
 // beside FILE is then renamed "kept".  The exit status is the program's, or
 // 99 if it cannot be run.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <cstdio>
 #include <string>
+
+#include "beside.h"
 
 namespace {
 
@@ -38,41 +35,22 @@ std::wstring new_file_beside(const std::wstring& file) {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
     std::fputs("usage: hold_at_commit FILE PROGRAM ARG...\n", stderr);
-    return 99;
+    return beside::kFailed;
   }
   const std::wstring file = argv[1];
-  wchar_t self[4096];
-  const DWORD length = GetModuleFileNameW(nullptr, self, 4096);
-  if (length == 0 || length >= 4096) {
-    return 99;
-  }
-  std::wstring program(self, length);
-  program.erase(program.find_last_of(L'\\') + 1);
-  program += L"dirweave.exe";
-  std::wstring command = L"\"" + program + L"\"";
-  for (int i = 3; i < argc; ++i) {
-    command += L" \"" + std::wstring(argv[i]) + L"\"";
-  }
-
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE err_read = nullptr;
   HANDLE err_write = nullptr;
   if (CreatePipe(&err_read, &err_write, &inherited, 0) == 0 ||
       SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0) == 0) {
-    return 99;
+    return beside::kFailed;
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = err_write;
+  const std::wstring program = beside::dirweave();
   PROCESS_INFORMATION process{};
-  if (CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0,
-                     nullptr, nullptr, &startup, &process) == 0) {
-    std::fprintf(stderr, "hold_at_commit: cannot run dirweave.exe (%lu)\n",
-                 GetLastError());
-    return 99;
+  if (!beside::start("hold_at_commit", program,
+                     beside::command_line(program, argc, argv, 3), err_write,
+                     process)) {
+    return beside::kFailed;
   }
   CloseHandle(err_write);
 
@@ -83,13 +61,10 @@ int wmain(int argc, wchar_t** argv) {
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
   }
-  DWORD status = 99;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const DWORD status = beside::finish(process);
   if (held == INVALID_HANDLE_VALUE) {
     std::fputs("hold_at_commit: the output was never held\n", stderr);
-    return 99;
+    return beside::kFailed;
   }
   CloseHandle(held);
 

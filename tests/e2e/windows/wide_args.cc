@@ -9,14 +9,11 @@
 // full Windows path of the dirweave.exe in this program's folder.  The
 // standard handles are handed on; the exit status is the program's, or 99
 // if it could not be run.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <cstdio>
 #include <cwchar>
 #include <string>
+
+#include "beside.h"
 
 namespace {
 
@@ -44,38 +41,14 @@ std::wstring units_of(const wchar_t* arg) {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
     std::fputs("usage: wide_args PROGRAM ARG...\n", stderr);
-    return 99;
+    return beside::kFailed;
   }
-  wchar_t self[4096];
-  const DWORD length = GetModuleFileNameW(nullptr, self, 4096);
-  if (length == 0 || length >= 4096) {
-    return 99;
-  }
-  std::wstring program(self, length);
-  program.erase(program.find_last_of(L'\\') + 1);
-  program += L"dirweave.exe";
-
-  std::wstring command = L"\"" + program + L"\"";
-  for (int i = 2; i < argc; ++i) {
-    command += L" \"" + units_of(argv[i]) + L"\"";
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  const std::wstring program = beside::dirweave();
   PROCESS_INFORMATION process{};
-  if (CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0,
-                     nullptr, nullptr, &startup, &process) == 0) {
-    std::fprintf(stderr, "wide_args: cannot run dirweave.exe (%lu)\n",
-                 GetLastError());
-    return 99;
+  if (!beside::start("wide_args", program,
+                     beside::command_line(program, argc, argv, 2, units_of),
+                     nullptr, process)) {
+    return beside::kFailed;
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 99;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(status);
+  return static_cast<int>(beside::finish(process));
 }
