@@ -198,9 +198,11 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
   // the bytes that follow it go down again, one further.  What each store
   // puts past the bytes it is for is put right by the next.
   for (;; from += kBlock) {
+    // (Stored first, its bytes are left to the comparisons, which take
+    // fewer copies of them so.)
     const Block block(from);
-    Mask bits = block.in(either);
     block.store_to(from - shift);
+    Mask bits = block.in(either);
     if ((bits & (bits - 1)) == 0) {
       // At most one byte marked, the common case, without a branch on
       // whether there is one: with none, the second store puts the next
