@@ -202,8 +202,8 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
   // the bytes that follow it go down again, one further.  What each store
   // puts past the bytes it is for is put right by the next.
   for (;; from += kBlock) {
-    // (Stored first, its bytes are left to the comparisons, which take
-    // fewer copies of them so.)
+    // (Stored first: the comparisons may then overwrite the registers
+    // that hold it, which spares SSE2 copies of them.)
     const Block block(from);
     block.store_to(from - shift);
     Mask bits = block.in(drop, stop);
