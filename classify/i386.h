@@ -103,6 +103,34 @@ DIRWEAVE_ALWAYS_INLINE bool scan_on(const char*& p, std::size_t& count,
   return equal;
 }
 
+// The loop of scan_on() for the byte c followed by b0 or b1, in one piece
+// (the byte after each c found is compared with both where it is
+// loaded): true if there is one, p then just past its c; false if not,
+// p then `count` bytes further.  REQUIRES: count > 0; the byte after the
+// last of the `count` bytes may be read.
+DIRWEAVE_ALWAYS_INLINE bool first_pair(const char*& p, std::size_t count,
+                                       char c, char b0, char b1) {
+  bool found;
+  char next;
+  // (The scan ends with the flags unequal when it finds no c; when no
+  // bytes are left it scans none and leaves them as the last comparison
+  // did, unequal too.)
+  asm("1:\n\t"
+      "repne scasb %%es:(%[at])\n\t"
+      "jne 2f\n\t"
+      "movb (%[at]), %[next]\n\t"
+      "cmpb %[b0], %[next]\n\t"
+      "je 2f\n\t"
+      "cmpb %[b1], %[next]\n\t"
+      "je 2f\n\t"
+      "jmp 1b\n"
+      "2:"
+      : [at] "+D"(p), "+c"(count), "=@ccz"(found), [next] "=&q"(next)
+      : "a"(c), [b0] "qmi"(b0), [b1] "qmi"(b1)
+      : "memory");
+  return found;
+}
+
 // Copies `size` bytes from `from` to `to`, forward, four at a time and
 // then the last one to three, and moves both past them.  (The counts are
 // worked out from `size` inside, so that only it need be kept in a
@@ -269,6 +297,14 @@ DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
     std::size_t count = static_cast<std::size_t>(stop - p);
     if (stop == end && count != 0) {
       --count;
+    }
+    if (count == 0) {
+      return stop;
+    }
+    if (b.size() <= 2) {
+      return scas::first_pair(p, count, a[0], b[0], b[b.size() - 1])
+                 ? p - 1
+                 : stop;
     }
     while (count != 0 && scas::scan_on(p, count, a[0])) {
       if (b.contains(*p)) {
