@@ -4,6 +4,8 @@
 //   static constexpr std::size_t kSize;   48: bit i of a Mask is byte i
 //   explicit Block(const char* p);        the kSize bytes at p, loaded once
 //   Mask in(const ByteSet& set) const;    the bits of the bytes in set
+//   Mask in(const ByteSet& a, const ByteSet& b) const;
+//                                         the bits of the bytes in a or b
 //   void store_to(char* to) const;        the kSize bytes, stored at to
 //   static Mask followed_by(const char* p, const ByteSet& a,
 //                           const ByteSet& b, const ByteSet& alone);
@@ -170,7 +172,9 @@ template <class Block>
 DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
                                     const ByteSet& stop, char*& kept) {
   (void)end;  // the stop byte there ends the loop: no other check is needed
-  const ByteSet either = drop | stop;
+  // (Each block is compared with the two sets, not with one set of their
+  // bytes made here: a compiler may keep such a set in memory and go over
+  // its bytes at run time.)
   char* from = p;
   // How far down the bytes at `from` go: one more for each byte dropped.
   std::size_t shift = 0;
@@ -178,7 +182,7 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
   // land on bytes not yet read: the bytes before each one dropped move
   // with memmove.
   while (shift < kBlock) {
-    const Mask bits = Block(from).in(either);
+    const Mask bits = Block(from).in(drop, stop);
     if (bits == 0) {
       std::memmove(from - shift, from, kBlock);
       from += kBlock;
@@ -198,9 +202,11 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
   // the bytes that follow it go down again, one further.  What each store
   // puts past the bytes it is for is put right by the next.
   for (;; from += kBlock) {
+    // (Stored first: the comparisons may then overwrite the registers
+    // that hold it, which spares SSE2 copies of them.)
     const Block block(from);
-    Mask bits = block.in(either);
     block.store_to(from - shift);
+    Mask bits = block.in(drop, stop);
     if ((bits & (bits - 1)) == 0) {
       // At most one byte marked, the common case, without a branch on
       // whether there is one: with none, the second store puts the next

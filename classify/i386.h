@@ -88,6 +88,68 @@ DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
   return equal == kIn ? p - 1 : end;
 }
 
+// Scans on from p for the byte c, `count` bytes at most: true if it is
+// found, p then just past it and `count` the bytes left after it; false
+// if not, p then `count` bytes further and `count` zero.  A loop over
+// these keeps the place and the count in the scan's own registers.
+// REQUIRES: count > 0 (with none the scan leaves the flags as they were).
+DIRWEAVE_ALWAYS_INLINE bool scan_on(const char*& p, std::size_t& count,
+                                    char c) {
+  bool equal;
+  asm("repne scasb %%es:(%[at])"
+      : [at] "+D"(p), "+c"(count), "=@ccz"(equal)
+      : "a"(c)
+      : "memory");
+  return equal;
+}
+
+// The loop of scan_on() for the byte c followed by b0 or b1, in one piece
+// (the byte after each c found is compared with both where it is
+// loaded): true if there is one, p then just past its c; false if not,
+// p then `count` bytes further.  REQUIRES: count > 0; the byte after the
+// last of the `count` bytes may be read.
+DIRWEAVE_ALWAYS_INLINE bool first_pair(const char*& p, std::size_t count,
+                                       char c, char b0, char b1) {
+  bool found;
+  char next;
+  // (The scan ends with the flags unequal when it finds no c; when no
+  // bytes are left it scans none and leaves them as the last comparison
+  // did, unequal too.)
+  asm("1:\n\t"
+      "repne scasb %%es:(%[at])\n\t"
+      "jne 2f\n\t"
+      "movb (%[at]), %[next]\n\t"
+      "cmpb %[b0], %[next]\n\t"
+      "je 2f\n\t"
+      "cmpb %[b1], %[next]\n\t"
+      "je 2f\n\t"
+      "jmp 1b\n"
+      "2:"
+      : [at] "+D"(p), "+c"(count), "=@ccz"(found), [next] "=&q"(next)
+      : "a"(c), [b0] "qmi"(b0), [b1] "qmi"(b1)
+      : "memory");
+  return found;
+}
+
+// Copies `size` bytes from `from` to `to`, forward, four at a time and
+// then the last one to three, and moves both past them.  (The counts are
+// worked out from `size` inside, so that only it need be kept in a
+// register of its own.)
+DIRWEAVE_ALWAYS_INLINE void copy_on(char*& to, const char*& from,
+                                    std::size_t size) {
+  std::size_t count;
+  asm volatile(
+      "movl %[size], %%ecx\n\t"
+      "shrl $2, %%ecx\n\t"
+      "rep movsl (%%esi), %%es:(%%edi)\n\t"
+      "movl %[size], %%ecx\n\t"
+      "andl $3, %%ecx\n\t"
+      "rep movsb (%%esi), %%es:(%%edi)"
+      : "+D"(to), "+S"(from), "=&c"(count)
+      : [size] "r"(size)
+      : "memory");
+}
+
 // The last byte in [p, end) that is (kIn) or is not c, or null: the same
 // scan backwards, from the last byte.
 template <bool kIn>
@@ -144,14 +206,7 @@ DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
 // to three bytes one at a time.  Forward, so runs that overlap with `to`
 // first are copied right too.
 DIRWEAVE_ALWAYS_INLINE void copy(char* to, const char* from, std::size_t size) {
-  std::size_t fours = size >> 2;
-  asm volatile(
-      "rep movsl (%%esi), %%es:(%%edi)\n\t"
-      "movl %[rest], %%ecx\n\t"
-      "rep movsb (%%esi), %%es:(%%edi)"
-      : "+D"(to), "+S"(from), "+c"(fours)
-      : [rest] "r"(size & 3)
-      : "memory");
+  scas::copy_on(to, from, size);
 }
 
 DIRWEAVE_ALWAYS_INLINE void fill(char* to, char c, std::size_t size) {
@@ -234,6 +289,31 @@ DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
   if (a.empty() || b.empty()) {
     return stop;
   }
+#ifdef DIRWEAVE_CLASSIFY_STRING_INSTRUCTIONS
+  if (a.size() == 1) {
+    // One scan for the byte of a, on from each one found that the byte
+    // after does not make a pair: a pair's first byte lies before stop,
+    // and before the last byte.
+    std::size_t count = static_cast<std::size_t>(stop - p);
+    if (stop == end && count != 0) {
+      --count;
+    }
+    if (count == 0) {
+      return stop;
+    }
+    if (b.size() <= 2) {
+      return scas::first_pair(p, count, a[0], b[0], b[b.size() - 1])
+                 ? p - 1
+                 : stop;
+    }
+    while (count != 0 && scas::scan_on(p, count, a[0])) {
+      if (b.contains(*p)) {
+        return p - 1;
+      }
+    }
+    return stop;
+  }
+#endif
   // Each byte of a in turn, and the byte after it.
   for (;; ++p) {
     p = first_in(p, stop, a);
@@ -256,6 +336,28 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
                                     const ByteSet& stop, char*& kept) {
   // The stop first: the bytes to drop are looked for only before it.
   char* const last = const_cast<char*>(first_in(p, end, stop));
+#ifdef DIRWEAVE_CLASSIFY_STRING_INSTRUCTIONS
+  if (drop.size() == 1) {
+    // One scan for the byte to drop, on from each one found: the bytes
+    // between two go down as far as those before them have made room.
+    const char* from = p;
+    std::size_t count = static_cast<std::size_t>(last - p);
+    if (count == 0 || !scas::scan_on(from, count, drop[0])) {
+      kept = last;
+      return last;
+    }
+    char* to = const_cast<char*>(from) - 1;
+    const char* run = from;
+    while (count != 0 && scas::scan_on(from, count, drop[0])) {
+      // forward: right for runs that overlap so
+      scas::copy_on(to, run, static_cast<std::size_t>(from - 1 - run));
+      run = from;
+    }
+    scas::copy_on(to, run, static_cast<std::size_t>(from - run));
+    kept = to;
+    return last;
+  }
+#endif
   char* to = const_cast<char*>(first_in(p, last, drop));
   const char* from = to;
   while (from != last) {

@@ -97,6 +97,13 @@ struct Block {
     return fold(own_bits(compare(c0, set)), own_bits(compare(c1, set)),
                 own_bits(compare(c2, set)));
   }
+  // Bit i is set if byte i of the block is in a or in b.
+  DIRWEAVE_ALWAYS_INLINE Mask in(const ByteSet& a, const ByteSet& b) const {
+    const auto either = [&a, &b](uint8x16_t chunk) {
+      return own_bits(vorrq_u8(compare(chunk, a), compare(chunk, b)));
+    };
+    return fold(either(c0), either(c1), either(c2));
+  }
   // Bits of the bytes in `alone`, or in a and followed by a byte of b:
   // byte i is followed by a byte of b if byte i of the 16 one byte on is
   // in b, the comparisons joined before the bits are folded.

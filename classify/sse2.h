@@ -64,6 +64,15 @@ struct Block {
     return Mask{step(c0, set)} | Mask{step(c1, set)} << 16 |
            Mask{step(c2, set)} << 32;
   }
+  // Bit i is set if byte i of the block is in a or in b.
+  DIRWEAVE_ALWAYS_INLINE Mask in(const ByteSet& a, const ByteSet& b) const {
+    const auto either = [&a, &b](__m128i chunk) {
+      return static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(compare(chunk, a), compare(chunk, b))));
+    };
+    return Mask{either(c0)} | Mask{either(c1)} << 16 |
+           Mask{either(c2)} << 32;
+  }
   // Bits of the bytes in `alone`, or in a and followed by a byte of b:
   // byte i is followed by a byte of b if byte i of the 16 one byte on is
   // in b, the comparisons joined before the mask is taken.

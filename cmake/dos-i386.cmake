@@ -20,7 +20,7 @@ set(CMAKE_CXX_COMPILER ${DIRWEAVE_DOS_CXX})
 set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector -fno-threadsafe-statics")
 # Optimised for size in every build type (set here, before CMake adds its
-# own -O3).
+# own -O3); CMakeLists.txt compiles the reader and the tokenizer for speed.
 foreach(config RELEASE DEBUG RELWITHDEBINFO MINSIZEREL)
   set(CMAKE_CXX_FLAGS_${config} "-Os -DNDEBUG" CACHE STRING
     "Flags of the DOS build")

@@ -88,6 +88,20 @@ TEST(TextReaderTest, DeliversTheTextWithDosConventionsRemoved) {
       {"Ctrl-Z ends the data", "AB\r\nC\x1a" "D\r\nEF\r\n", "AB\nC"},
       {"Ctrl-Z after a line end", "AB\r\n\x1a\r\nCD\r\n", "AB\n"},
       {"Ctrl-Z first", "\x1a" "AB\n", ""},
+      {"Ctrl-Z last", "AB\r\n\x1a", "AB\n"},
+      {"CR right before Ctrl-Z", "AB\r\x1a" "CD\r\n", "AB"},
+      {"CR runs around Ctrl-Z", "A\r\r\r\x1a\r\r" "B", "A"},
+      // With a buffer of kMinBuffer (64) bytes: CRs at the last byte of a
+      // full buffer and at the first of the next, and a Ctrl-Z at the last
+      // byte of a full buffer.
+      {"CRs at the edges of full buffers",
+       std::string(63, 'a') + "\r\r" + std::string(62, 'b') + "\r\n" +
+           std::string(62, 'c') + "\r\r",
+       std::string(63, 'a') + std::string(62, 'b') + "\n" +
+           std::string(62, 'c')},
+      {"Ctrl-Z at the last byte of a full buffer",
+       std::string(62, 'a') + "\r\x1a" "\r\n" + std::string(70, 'b'),
+       std::string(62, 'a')},
       {"NUL is an ordinary byte", "A\0B\r\nC\n"s, "A\0B\nC\n"s},
       {"high and control bytes kept", "\xb0\xdb\x1c\x0e\t\f\n",
        "\xb0\xdb\x1c\x0e\t\f\n"},
