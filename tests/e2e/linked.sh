@@ -1,18 +1,20 @@
 #!/bin/sh
 # Checks how a program is linked, from its ELF headers (readelf):
 #
-#   sh linked.sh READELF PROGRAM static-pie
+#   sh linked.sh READELF PROGRAM static-pie|dynamic
 #
 # static-pie: a position-independent executable, whose addresses are drawn
 # at random at each run, with no program interpreter (the dynamic loader)
-# and no shared library to load.  Prints what it found otherwise, and
-# exits with 1.
+# and no shared library to load; dynamic: one that the dynamic loader
+# starts, with the libraries it needs.  Prints what it found otherwise,
+# and exits with 1.
 readelf=$1
 program=$2
-case $3 in
-  static-pie) ;;
+kind=$3
+case $kind in
+  static-pie | dynamic) ;;
   *)
-    echo "linked.sh: no such way of linking: $3" >&2
+    echo "linked.sh: no such way of linking: $kind" >&2
     exit 2
     ;;
 esac
@@ -24,14 +26,18 @@ if ! printf '%s\n' "$headers" | grep -q '^ *Type: *DYN '; then
   printf '%s\n' "$headers" | grep '^ *Type:' >&2
   failed=1
 fi
-if printf '%s\n' "$headers" | grep -q '^ *INTERP '; then
-  echo "$program has a program interpreter:" >&2
+interpreter=false
+needs=false
+printf '%s\n' "$headers" | grep -q '^ *INTERP ' && interpreter=true
+printf '%s\n' "$dynamic" | grep -q '(NEEDED)' && needs=true
+if [ "$kind" = static-pie ] && { $interpreter || $needs; }; then
+  echo "$program is linked dynamically:" >&2
   printf '%s\n' "$headers" | grep 'program interpreter' >&2
+  printf '%s\n' "$dynamic" | grep '(NEEDED)' >&2
   failed=1
 fi
-if printf '%s\n' "$dynamic" | grep -q '(NEEDED)'; then
-  echo "$program needs shared libraries:" >&2
-  printf '%s\n' "$dynamic" | grep '(NEEDED)' >&2
+if [ "$kind" = dynamic ] && ! { $interpreter && $needs; }; then
+  echo "$program has no program interpreter or needs no shared library" >&2
   failed=1
 fi
 exit $failed

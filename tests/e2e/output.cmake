@@ -295,19 +295,28 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_executable(dirweave_dynamic $<TARGET_OBJECTS:dirweave_main>)
   target_link_libraries(dirweave_dynamic PRIVATE dirweave_core)
   target_link_options(dirweave_dynamic PRIVATE ${dirweave_dynamic_link})
-  # The program itself is what the top CMakeLists.txt chose: a static PIE
-  # where the toolchain makes one.
+  # Each program is linked as the top CMakeLists.txt chose: the program
+  # itself a static PIE where the toolchain makes one, dirweave_dynamic
+  # never.
   if(DIRWEAVE_LINKED_STATICALLY)
-    if(CMAKE_READELF)
-      add_test(NAME program_linked_as_static_pie
+    set(linked static-pie)
+  else()
+    set(linked dynamic)
+  endif()
+  if(CMAKE_READELF)
+    foreach(case "dirweave|${linked}" "dirweave_dynamic|dynamic")
+      string(REPLACE "|" ";" parts "${case}")
+      list(GET parts 0 target)
+      list(GET parts 1 kind)
+      add_test(NAME linked.${target}
         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/linked.sh ${CMAKE_READELF}
-          $<TARGET_FILE:dirweave> static-pie)
-      set_tests_properties(program_linked_as_static_pie PROPERTIES
+          $<TARGET_FILE:${target}> ${kind})
+      set_tests_properties(linked.${target} PROPERTIES
         TIMEOUT ${dirweave_e2e_timeout})
-    else()
-      message(WARNING "readelf not found: how the program is linked is not "
-        "checked")
-    endif()
+    endforeach()
+  else()
+    message(WARNING "readelf not found: how the programs are linked is not "
+      "checked")
   endif()
   target_compile_options(dirweave_interpose PRIVATE ${dirweave_warnings}
     -fno-sanitize=all)
