@@ -10,14 +10,13 @@
 #     Debian 11 "bullseye", the oldest release the packages are for, in a
 #     tree of their own (build-bullseye, made by debootstrap from the
 #     mirror this machine's apt uses), so that the program needs no newer
-#     glibc than bullseye's 2.31 (Debian 12's libraries make it need 2.36)
-#     where it links the C library dynamically (armhf).
+#     glibc than bullseye's 2.31 (Debian 12's libraries make it need 2.36;
+#     on arm64 they make a static PIE, which needs none: see linked_as).
 # The .deb of each second build is checked: its name, files and
-# architecture, lintian, its dependencies (none for the static PIE of
-# arm64; for armhf as computed from the program, against the newest glibc
-# symbol the program needs), and an install with apt on that Debian 11,
-# where the installed program converts the example under qemu with that
-# system's own libraries.
+# architecture, lintian, its dependencies as computed from the program
+# against the newest glibc symbol the program needs, and an install with
+# apt on that Debian 11, where the installed program converts the example
+# under qemu with that system's own libraries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/apt.sh
@@ -25,9 +24,17 @@ source .ci/apt.sh
 # The oldest release the packages are for, and its glibc.
 oldest=bullseye
 oldest_glibc=2.31
-# The architectures whose program is a static PIE (Debian's armhf C library
-# has no start files for one: there the program links it dynamically).
-static_pie_arches=arm64
+# How each build's program is linked (tests/e2e/linked.sh): a static PIE
+# with Debian 12's arm64 libraries; with the shared C library for armhf,
+# whose C library has no start files for a static PIE, and against Debian
+# 11, whose arm64 static PIE crashes before main (the build's own check
+# finds that and links as before).
+linked_as() {
+  case "$1" in
+    build-arm64) echo static-pie ;;
+    *) echo dynamic ;;
+  esac
+}
 
 # The targets' libraries install beside the build machine's own.  (A new
 # architecture's package lists come with install_packages's update, as its
@@ -81,6 +88,7 @@ build_and_test() {
     expect_same "$prog: ELF class and machine" "$class $machine" \
       "$(od -An -tx1 -j4 -N1 "$prog" | tr -d ' ') $(od -An -tx1 -j18 -N1 "$prog" | tr -d ' ')"
   done
+  sh tests/e2e/linked.sh readelf "$build/dirweave" "$(linked_as "$build")"
   # Every test of the native build, and each passes under the emulator.
   expect_same "$build: the tests of the native build" "$native_tests" \
     "$(test_names "$build")"
@@ -130,36 +138,23 @@ for arch in arm64 armhf; do
   deb="$build/dirweave_${version}_${arch}.deb"
   dpkg-deb -I "$deb"
   expect_same "$deb: architecture" "$arch" "$(dpkg-deb -f "$deb" Architecture)"
-  static_pie=false
-  overrides=""
-  if [[ " $static_pie_arches " == *" $arch "* ]]; then
-    static_pie=true
-    overrides=./usr/share/lintian/overrides/dirweave
-  fi
   expect_same "$deb: files" "$(printf '%s\n' ./usr/bin/dirweave \
       ./usr/bin/dirweave-longdir \
       ./usr/share/doc/dirweave/changelog.gz ./usr/share/doc/dirweave/copyright \
-      $overrides ./usr/share/man/man1/dirweave-longdir.1.gz \
+      ./usr/share/man/man1/dirweave-longdir.1.gz \
       ./usr/share/man/man1/dirweave.1.gz)" \
     "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
-  lintian --fail-on error,warning --show-overrides "$deb"
+  lintian --fail-on error,warning "$deb"
+  # The newest glibc symbol version the program needs is the libc6 that the
+  # computed dependency asks for, and no newer than the oldest release's.
   dpkg-deb -x "$deb" "$work/$arch"
-  if $static_pie; then
-    # A static PIE needs no library, and the package no other package.
-    sh tests/e2e/linked.sh readelf "$work/$arch/usr/bin/dirweave" static-pie
-    expect_same "$deb: dependencies" "" "$(dpkg-deb -f "$deb" Depends)"
-  else
-    # The newest glibc symbol version the program needs is the libc6 that
-    # the computed dependency asks for, and no newer than the oldest
-    # release's.
-    needed="$(objdump -T "$work/$arch/usr/bin/dirweave" |
-      grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1)"
-    expect_same "$deb: dependencies" "libc6 (>= $needed)" \
-      "$(dpkg-deb -f "$deb" Depends)"
-    if ! dpkg --compare-versions "$needed" le "$oldest_glibc"; then
-      echo "$deb: the program needs glibc $needed, $oldest has $oldest_glibc" >&2
-      exit 1
-    fi
+  needed="$(objdump -T "$work/$arch/usr/bin/dirweave" |
+    grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1)"
+  expect_same "$deb: dependencies" "libc6 (>= $needed)" \
+    "$(dpkg-deb -f "$deb" Depends)"
+  if ! dpkg --compare-versions "$needed" le "$oldest_glibc"; then
+    echo "$deb: the program needs glibc $needed, $oldest has $oldest_glibc" >&2
+    exit 1
   fi
 
   # Installed there with apt (which checks the dependencies against that
