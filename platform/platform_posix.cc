@@ -39,8 +39,6 @@ namespace {
 // No single read or write asks for more than this (a size above SSIZE_MAX
 // would be undefined).
 constexpr std::size_t kMaxIo = std::size_t{1} << 30;
-// The most that one read of the input asks for: the size of its buffer.
-constexpr std::size_t kReadBlock = std::size_t{256} * 1024;
 // The blocks in which a finished listing is copied into the old output.
 constexpr std::size_t kCopyBlock = std::size_t{64} * 1024;
 
@@ -531,7 +529,8 @@ void write_console(Console stream, const char* text, std::size_t size) {
 Buffers buffers(std::size_t read_padding) {
   // Large blocks: few calls into the system, and a buffer that fits in a
   // processor's second-level cache.
-  return static_buffers<kReadBlock, std::size_t{256} * 1024>(read_padding);
+  return static_buffers<std::size_t{256} * 1024, std::size_t{256} * 1024>(
+      read_padding);
 }
 
 // ---------------------------------------------------------------- input
@@ -553,11 +552,8 @@ bool InputFile::open(const char* path) {
     return false;
   }
 #ifdef POSIX_FADV_SEQUENTIAL
-  // Only a hint: read ahead more, which a file that one read takes whole
-  // does not need (nor a pipe or a device, which takes no hint).
-  if (S_ISREG(info.st_mode) && info.st_size > off_t{kReadBlock}) {
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  }
+  // Only a hint: read ahead more.
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   handle_ = fd;
   return true;
@@ -831,9 +827,7 @@ void OutputFile::discard() {
   if (beside_folder < 0) {
     return;
   }
-  // (Once the new file has taken the output's name, or been removed,
-  // there is nothing left for the handler to find, and nothing to hold.)
-  if (beside_state != kNone) {
+  {
     const SignalsHeld held;
     // (A kept listing stays where the message says.)
     if (beside_state == kMade) {
