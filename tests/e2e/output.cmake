@@ -289,8 +289,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # by the test double interpose.cc (see interposed.sh), in
   # dirweave_dynamic: the program's own objects linked with the shared C
   # library, where the double can stand between them (the dynamic loader
-  # puts it there; a static program has none, and interposed.sh refuses
-  # to run a case without it).
+  # puts it there; a static program has none).  Every case run through
+  # interposed.sh runs it (see dirweave_e2e), and interposed.sh refuses to
+  # run a case whose program does not have the double.
   add_library(dirweave_interpose MODULE interpose.cc)
   add_executable(dirweave_dynamic $<TARGET_OBJECTS:dirweave_main>)
   target_link_libraries(dirweave_dynamic PRIVATE dirweave_core)
@@ -346,29 +347,24 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     endif()
     dirweave_e2e(output_${name} ${converted} SETUP ${in_listing} ${old}
       FILES out.lng=example.lng ABSENT planted LEAVES ${new_files}
-      PROGRAM dirweave_dynamic
       WRAPPER ${interposed} link_at_new_file=${count}
       ARGS in.dir out.lng 32 34)
   endforeach()
   dirweave_e2e(output_new_in_folder_full_of_links STATUS 1 STDOUT start.txt
     STDERR cant_open_output.txt SETUP ${in_listing}
     ABSENT out.lng planted LEAVES ${new_files}
-    PROGRAM dirweave_dynamic
     WRAPPER ${interposed} link_at_new_file=100
     ARGS in.dir out.lng 32 34)
   # Short writes, as to a pipe: each write goes on where the last ended.
   dirweave_e2e(short_writes ${converted} SETUP ${in_listing} ${old_output}
-    PROGRAM dirweave_dynamic
     FILES out.lng=example.lng WRAPPER ${interposed} short_writes
     ARGS in.dir out.lng 32 34)
   dirweave_e2e(short_writes_in_place ${converted}
     SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
     FILES out.lng=example.lng other.lng=example.lng
-    PROGRAM dirweave_dynamic
     WRAPPER ${interposed} short_writes ARGS in.dir out.lng 32 34)
   dirweave_e2e(short_writes_to_pipe STATUS 0 ${in}
     FILES captured=example_on_stdout.txt LEAVES .status
-    PROGRAM dirweave_dynamic
     WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/through_pipe.sh "cat >captured"
       ${interposed} short_writes
     ARGS in.dir /dev/stdout 32 34)
@@ -377,7 +373,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # old output (a hard-linked one), the finished listing kept and named.
   dirweave_e2e(failed_close_keeps_old_output STATUS 1 STDOUT start.txt
     STDERR cant_write_output.txt SETUP ${in_listing} ${old_output}
-    PROGRAM dirweave_dynamic
     FILES out.lng=board.lng WRAPPER ${interposed} close_fails
     ARGS in.dir out.lng 32 34)
   # (The same when the listing cannot be read back; and in a folder, whose
@@ -388,7 +383,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
     FILES kept=example.lng kept.mode=mode_600.txt
     LEAVES ${new_files} out[.]lng other[.]lng
-    PROGRAM dirweave_dynamic
     WRAPPER ${around} : "${keep_copy}" ${interposed} close_of_output_fails
     ARGS in.dir out.lng 32 34)
   dirweave_e2e(failed_read_back_keeps_listing STATUS 1 STDOUT start.txt
@@ -398,7 +392,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     FILES kept=example.lng kept.mode=mode_600.txt sub/out.lng=board.lng
       other.lng=board.lng
     LEAVES "sub/${new_files}" sub/out[.]lng other[.]lng
-    PROGRAM dirweave_dynamic
     WRAPPER ${around} : "cd sub && ${keep_copy} && mv kept kept.mode .."
       ${interposed} read_fails
     ARGS in.dir sub/out.lng 32 34)
@@ -410,25 +403,21 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # the shell's status of a process ended by SIGINT, 130).
   dirweave_e2e(signal_as_new_file_is_made STATUS "Subprocess terminated"
     STDOUT start.txt SETUP ${in_listing} ${old_output} FILES out.lng=board.lng
-    PROGRAM dirweave_dynamic
     WRAPPER ${interposed} signal_at_new_file ARGS in.dir out.lng 32 34)
   dirweave_e2e(signal_during_signal_handler STATUS "Subprocess terminated"
     STDOUT start.txt SETUP ${in_listing} ${old_output} FILES out.lng=board.lng
-    PROGRAM dirweave_dynamic
     WRAPPER ${interposed} signal_in_handler ARGS in.dir out.lng 32 34)
   dirweave_e2e(signal_while_copied_into_output STATUS 130
     STDOUT start.txt STDERR kept_beside.txt
     SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
     FILES kept=example.lng kept.mode=mode_600.txt
     LEAVES ${new_files} out[.]lng other[.]lng
-    PROGRAM dirweave_dynamic
     WRAPPER ${around} : "${keep_copy}" ${interposed} signal_in_place
     ARGS in.dir out.lng 32 34)
   # An output that appears after the program found none there has not
   # been checked: it is left as it is.
   dirweave_e2e(output_appearing_is_left STATUS 1 STDOUT start.txt
     STDERR cant_open_output.txt SETUP ${in_listing} FILES out.lng=appeared.txt
-    PROGRAM dirweave_dynamic
     WRAPPER ${interposed} output_appears ARGS in.dir out.lng 32 34)
   # A signal the moment the new file has been renamed over the output,
   # with another process's file already under the new file's old name:
@@ -438,7 +427,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   dirweave_e2e(signal_after_rename STATUS 130 STDOUT start.txt
     SETUP ${in_listing} ${old_output}
     FILES out.lng=example.lng theirs=appeared.txt LEAVES ${new_files}
-    PROGRAM dirweave_dynamic
     WRAPPER ${around} : "cat out.lng.dirweave-* >theirs"
       ${interposed} signal_after_rename
     ARGS in.dir out.lng 32 34)
@@ -449,7 +437,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   dirweave_e2e(signal_after_new_file_removed STATUS 130 STDOUT start.txt
     SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
     FILES out.lng=example.lng other.lng=example.lng
-    PROGRAM dirweave_dynamic
     WRAPPER ${around} : : ${interposed} signal_after_removal
     ARGS in.dir out.lng 32 34)
   # A new output whose name a folder takes while the listing is written:
@@ -457,7 +444,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # is removed.
   dirweave_e2e(new_output_taken_by_a_folder_leaves_nothing STATUS 1
     STDOUT start.txt STDERR cant_write_output.txt SETUP ${in_listing}
-    PROGRAM dirweave_dynamic
     LEAVES out[.]lng WRAPPER ${interposed} output_taken_by_folder
     ARGS in.dir out.lng 32 34)
   # Writes that write nothing (as a device that takes no more), into the
@@ -467,7 +453,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # or the whole listing kept beside it, is left.
   dirweave_e2e(writes_of_nothing_keep_old_output STATUS 1 STDOUT start.txt
     STDERR cant_write_output.txt SETUP ${in_listing} ${old_output}
-    PROGRAM dirweave_dynamic
     FILES out.lng=board.lng WRAPPER ${interposed} writes_nothing
     ARGS in.dir out.lng 32 34)
   foreach(event pwrites_nothing truncate_fails)
@@ -476,7 +461,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       SETUP ${in_listing} ${old_output} hardlink:out.lng:other.lng
       FILES kept=example.lng kept.mode=mode_600.txt
       LEAVES ${new_files} out[.]lng other[.]lng
-      PROGRAM dirweave_dynamic
       WRAPPER ${around} : "${keep_copy}" ${interposed} ${event}
       ARGS in.dir out.lng 32 34)
   endforeach()
@@ -505,7 +489,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       FILES out.lng=example.lng metadata.after=@WORK@/metadata.before
         how=${how}.txt
       LEAVES metadata[.]before inode
-      PROGRAM dirweave_dynamic
       WRAPPER ${around}
         "needs getfattr && ${before} && metadata out.lng >metadata.before && inode out.lng >inode"
         "metadata out.lng >metadata.after && how_written inode out.lng >how"
@@ -530,7 +513,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   dirweave_e2e(output_link_unreadable STATUS 1 STDOUT start.txt
     STDERR cant_open_output.txt
     SETUP ${in_listing} copy:board.lng:target.lng symlink:target.lng:out.lng
-    PROGRAM dirweave_dynamic
     FILES target.lng=board.lng WRAPPER ${interposed} lstat_fails
     ARGS in.dir out.lng 32 34)
   # A removed file that another process holds open, reached through
@@ -540,7 +522,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   dirweave_e2e(output_removed_held_by_another_process ${converted}
     SETUP ${in_listing} copy:board.lng:held FILES got=example.lng
     LEAVES out[.]lng holder
-    PROGRAM dirweave_dynamic
     WRAPPER ${around}
       "{ sleep 20 5<>held >/dev/null 2>&1 & } && echo $! >holder && until [ -e /proc/$(cat holder)/fd/5 ]; do sleep 0.01; done && rm held && ln -s /proc/$(cat holder)/fd/5 out.lng"
       "cat out.lng >got && kill $(cat holder)"
@@ -567,7 +548,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       FILES out.lng=example.lng metadata.after=@WORK@/metadata.before
         how=${how}.txt
       LEAVES metadata[.]before inode
-      PROGRAM dirweave_dynamic
       WRAPPER ${around}
         "needs getfattr && ${before} && metadata out.lng >metadata.before && inode out.lng >inode"
         "metadata out.lng >metadata.after && how_written inode out.lng >how"
@@ -584,7 +564,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     SETUP ${in_listing} ${old_output}
     FILES kept=example.lng kept.mode=mode_600.txt
     LEAVES ${new_files}
-    PROGRAM dirweave_dynamic
     WRAPPER ${unprivileged}
       "only_root && needs setfacl setfattr && chmod 600 out.lng && setfacl -m u:1:rw out.lng && setfattr -n security.dirweave -v x out.lng"
       "${keep_copy}"
