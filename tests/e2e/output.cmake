@@ -315,6 +315,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       set_tests_properties(linked.${target} PROPERTIES
         TIMEOUT ${dirweave_e2e_timeout})
     endforeach()
+    # And every end-to-end case but those through interposed.sh runs the
+    # program itself, as this one, which checks it first, does.
+    dirweave_e2e(example_by_the_program_shipped STATUS 0 STDOUT example.stdout
+      SETUP copy:example.dir:example.dir FILES example.lng=example.lng
+      WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/linked.sh ${CMAKE_READELF} --run
+        ${linked}
+      ARGS example.dir example.lng 32 34)
   else()
     message(WARNING "readelf not found: how the programs are linked is not "
       "checked")
