@@ -95,9 +95,11 @@ gzip -dc "$work/usr/share/doc/dirweave/changelog.gz" | cmp - doc/changelog
 cmp "$work/usr/share/doc/dirweave/copyright" LICENSE
 
 # The README's loop over the listings of a board, as it stands there, and
-# the same loop in the manual page.
+# the same loop in the manual page.  (awk reads to the end: had it stopped
+# at the block's end, sed, still writing the section, would be ended by
+# SIGPIPE now and then, which pipefail makes a failure.)
 loop="$(sed -n '/^## Converting a whole board/,/^## /p' README.md |
-  awk '/^```sh$/ { on = 1; next } on && /^```$/ { exit } on')"
+  awk '/^```sh$/ && !done { on = 1; next } on && /^```$/ { on = 0; done = 1 } on')"
 grep -q "^pattern='DIR\*'$" <<<"$loop"
 expect_same "the manual page's loop" "$loop" \
   "$(sed -n '/^pattern=/,/^\[ "\$failed"/p' doc/dirweave.1 |
