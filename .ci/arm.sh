@@ -10,7 +10,8 @@
 #     Debian 11 "bullseye", the oldest release the packages are for, in a
 #     tree of their own (build-bullseye, made by debootstrap from the
 #     mirror this machine's apt uses), so that the program needs no newer
-#     glibc than bullseye's 2.31 (Debian 12's libraries make it need 2.36).
+#     glibc than bullseye's 2.31 (Debian 12's libraries make it need 2.36;
+#     on arm64 they make a static PIE, which needs none: see linked_as).
 # The .deb of each second build is checked: its name, files and
 # architecture, lintian, its dependencies as computed from the program
 # against the newest glibc symbol the program needs, and an install with
@@ -23,6 +24,17 @@ source .ci/apt.sh
 # The oldest release the packages are for, and its glibc.
 oldest=bullseye
 oldest_glibc=2.31
+# How each build's program is linked (tests/e2e/linked.sh): a static PIE
+# with Debian 12's arm64 libraries; with the shared C library for armhf,
+# whose C library has no start files for a static PIE, and against Debian
+# 11, whose arm64 static PIE crashes before main (the build's own check
+# finds that and links as before).
+linked_as() {
+  case "$1" in
+    build-arm64) echo static-pie ;;
+    *) echo dynamic ;;
+  esac
+}
 
 # The targets' libraries install beside the build machine's own.  (A new
 # architecture's package lists come with install_packages's update, as its
@@ -76,6 +88,7 @@ build_and_test() {
     expect_same "$prog: ELF class and machine" "$class $machine" \
       "$(od -An -tx1 -j4 -N1 "$prog" | tr -d ' ') $(od -An -tx1 -j18 -N1 "$prog" | tr -d ' ')"
   done
+  sh tests/e2e/linked.sh readelf "$build/dirweave" "$(linked_as "$build")"
   # Every test of the native build, and each passes under the emulator.
   expect_same "$build: the tests of the native build" "$native_tests" \
     "$(test_names "$build")"

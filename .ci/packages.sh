@@ -84,6 +84,7 @@ ctest --test-dir "$build" -R '^man_page$' --no-tests=error --output-on-failure
 cmake --install "$build" --prefix "$work/usr"
 expect_same "installed files" "$(printf '%s\n' bin/dirweave bin/dirweave-longdir \
     share/doc/dirweave/changelog.gz share/doc/dirweave/copyright \
+    share/lintian/overrides/dirweave \
     share/man/man1/dirweave-longdir.1.gz share/man/man1/dirweave.1.gz)" \
   "$(cd "$work/usr" && find . -type f | sed 's|^\./||' | sort)"
 gzip -dc "$work/usr/share/man/man1/dirweave.1.gz" | cmp - doc/dirweave.1
@@ -94,9 +95,11 @@ gzip -dc "$work/usr/share/doc/dirweave/changelog.gz" | cmp - doc/changelog
 cmp "$work/usr/share/doc/dirweave/copyright" LICENSE
 
 # The README's loop over the listings of a board, as it stands there, and
-# the same loop in the manual page.
+# the same loop in the manual page.  (awk reads to the end: had it stopped
+# at the block's end, sed, still writing the section, would be ended by
+# SIGPIPE now and then, which pipefail makes a failure.)
 loop="$(sed -n '/^## Converting a whole board/,/^## /p' README.md |
-  awk '/^```sh$/ { on = 1; next } on && /^```$/ { exit } on')"
+  awk '/^```sh$/ && !done { on = 1; next } on && /^```$/ { on = 0; done = 1 } on')"
 grep -q "^pattern='DIR\*'$" <<<"$loop"
 expect_same "the manual page's loop" "$loop" \
   "$(sed -n '/^pattern=/,/^\[ "\$failed"/p' doc/dirweave.1 |
@@ -121,19 +124,24 @@ deb="$(ls "$build"/dirweave_*_*.deb)"
 dpkg-deb -I "$deb"
 expect_same ".deb files" "$(printf '%s\n' ./usr/bin/dirweave ./usr/bin/dirweave-longdir \
     ./usr/share/doc/dirweave/changelog.gz ./usr/share/doc/dirweave/copyright \
+    ./usr/share/lintian/overrides/dirweave \
     ./usr/share/man/man1/dirweave-longdir.1.gz ./usr/share/man/man1/dirweave.1.gz)" \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
 expect_same ".deb package" "dirweave utils" \
   "$(dpkg-deb -f "$deb" Package Section | sed 's/^[^:]*: //' | paste -sd' ')"
 dpkg-deb -f "$deb" Maintainer | grep -q '<.*@.*>'
-dpkg-deb -f "$deb" Depends | grep -q '^libc6'
+# The program is a static PIE (as the build checks, and linked.sh here
+# checks of the stripped program packaged): the package depends on none.
+expect_same ".deb dependencies" "" "$(dpkg-deb -f "$deb" Depends)"
 # The changelog's latest entry is the version packaged.
 expect_same "changelog version" "$(dpkg-deb -f "$deb" Version)" \
   "$(dpkg-parsechangelog -l doc/changelog -S Version)"
-# Lintian's errors fail the build; its warnings are shown.
-lintian --fail-on error "$deb"
+# Lintian's errors fail the build; its warnings are shown, and the one
+# override (cmake/lintian-overrides) with its reason.
+lintian --fail-on error --show-overrides "$deb"
 # The packaged program converts the example listing.
 dpkg-deb -x "$deb" "$work/deb"
+sh tests/e2e/linked.sh readelf "$work/deb/usr/bin/dirweave" static-pie
 "$work/deb/usr/bin/dirweave" examples/BOARD.DIR "$work/BOARD.LNG" 32 34 >/dev/null
 cmp "$work/BOARD.LNG" tests/e2e/fixtures/board.lng
 

@@ -419,8 +419,8 @@ for block in "$work"/md/*.sh; do
       DESTDIR="$work/root" run_sh "$block" . >/dev/null
       expect_same "installed files" "$(printf '%s\n' bin/dirweave \
           bin/dirweave-longdir share/doc/dirweave/changelog.gz \
-          share/doc/dirweave/copyright share/man/man1/dirweave-longdir.1.gz \
-          share/man/man1/dirweave.1.gz)" \
+          share/doc/dirweave/copyright share/lintian/overrides/dirweave \
+          share/man/man1/dirweave-longdir.1.gz share/man/man1/dirweave.1.gz)" \
         "$(cd "$installed" && find . -type f | sed 's|^\./||' | sort)"
       inline_code | grep -x 'man dirweave' >/dev/null || fail "README: no man dirweave"
       note "README: man dirweave"

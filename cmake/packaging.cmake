@@ -29,6 +29,14 @@ elseif(DIRWEAVE_WEB_PAGE AND NOT DIRWEAVE_DOS)
     RENAME dirweave.html)
 endif()
 
+# A program linked as a static PIE (see CMakeLists.txt) needs no package:
+# the .deb then has no dependencies, and tells lintian why the program
+# names no shared library (cmake/lintian-overrides).
+if(DIRWEAVE_LINKED_STATICALLY AND NOT WIN32 AND NOT DIRWEAVE_DOS)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME dirweave)
+endif()
+
 set(DIRWEAVE_MAINTAINER
   "DIRWEAVE maintainers <maintainers@users.noreply.c-seed-374d4080.example>"
   CACHE STRING "Maintainer named in the packages")

@@ -51,6 +51,11 @@
 //                        before the new file is renamed to it
 //   signal_after_removal  SIGINT the moment a new file is removed (once
 //                        the listing is copied into the old output)
+//   loaded               the process ends at once with the status
+//                        kLoadedStatus, before the program starts: what
+//                        interposed.sh asks first, to know that the
+//                        double is in the program (a program linked
+//                        statically has no dynamic loader to put it there)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -159,6 +164,15 @@ mode_t mode_of(int flags, va_list args) {
 
 std::size_t limited(std::size_t size) {
   return is("short_writes") && size > 7 ? 7 : size;
+}
+
+// The status of a process that had the double and was asked if it had.
+constexpr int kLoadedStatus = 99;
+
+__attribute__((constructor)) void end_if_asked_whether_loaded() {
+  if (is("loaded")) {
+    _exit(kLoadedStatus);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 #
 # LIBRARY is the built double, EVENT one of the events it names (COUNT its
 # DIRWEAVE_INTERPOSE_COUNT).  Under AddressSanitizer the double comes first
-# all the same.
+# all the same.  The double stands only in a program that the dynamic
+# loader starts (the tests' dirweave_dynamic): in a static one the case
+# would run without its event, and pass or fail for nothing.  So it is
+# asked first whether it is in the program (the event "loaded", which ends
+# the process at once with the status 99), and the case fails if not.
 library=$1
 event=${2%%=*}
 case $2 in
@@ -31,4 +35,12 @@ case ${1##*/} in
     export LD_PRELOAD
     ;;
 esac
+status=0
+DIRWEAVE_INTERPOSE=loaded "$@" </dev/null >/dev/null 2>&1 || status=$?
+if [ "$status" != 99 ]; then
+  echo "interposed.sh: the test double is not in the program run by: $*" \
+    "(status $status; a program linked statically has no dynamic loader" \
+    "to put it there: run dirweave_dynamic)" >&2
+  exit 2
+fi
 exec "$@"

@@ -286,8 +286,46 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     ARGS entries.dir out.lng 32 34)
 
   # What a real system does now and then, made to happen at a chosen call
-  # by the test double interpose.cc (see interposed.sh).
+  # by the test double interpose.cc (see interposed.sh), in
+  # dirweave_dynamic: the program's own objects linked with the shared C
+  # library, where the double can stand between them (the dynamic loader
+  # puts it there; a static program has none).  Every case run through
+  # interposed.sh runs it (see dirweave_e2e), and interposed.sh refuses to
+  # run a case whose program does not have the double.
   add_library(dirweave_interpose MODULE interpose.cc)
+  add_executable(dirweave_dynamic $<TARGET_OBJECTS:dirweave_main>)
+  target_link_libraries(dirweave_dynamic PRIVATE dirweave_core)
+  target_link_options(dirweave_dynamic PRIVATE ${dirweave_dynamic_link})
+  # Each program is linked as the top CMakeLists.txt chose: the program
+  # itself a static PIE where the toolchain makes one, dirweave_dynamic
+  # never.
+  if(DIRWEAVE_LINKED_STATICALLY)
+    set(linked static-pie)
+  else()
+    set(linked dynamic)
+  endif()
+  if(CMAKE_READELF)
+    foreach(case "dirweave|${linked}" "dirweave_dynamic|dynamic")
+      string(REPLACE "|" ";" parts "${case}")
+      list(GET parts 0 target)
+      list(GET parts 1 kind)
+      add_test(NAME linked.${target}
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/linked.sh ${CMAKE_READELF}
+          $<TARGET_FILE:${target}> ${kind})
+      set_tests_properties(linked.${target} PROPERTIES
+        TIMEOUT ${dirweave_e2e_timeout})
+    endforeach()
+    # And every end-to-end case but those through interposed.sh runs the
+    # program itself, as this one, which checks it first, does.
+    dirweave_e2e(example_by_the_program_shipped STATUS 0 STDOUT example.stdout
+      SETUP copy:example.dir:example.dir FILES example.lng=example.lng
+      WRAPPER sh ${CMAKE_CURRENT_SOURCE_DIR}/linked.sh ${CMAKE_READELF} --run
+        ${linked}
+      ARGS example.dir example.lng 32 34)
+  else()
+    message(WARNING "readelf not found: how the programs are linked is not "
+      "checked")
+  endif()
   target_compile_options(dirweave_interpose PRIVATE ${dirweave_warnings}
     -fno-sanitize=all)
   target_link_libraries(dirweave_interpose PRIVATE ${CMAKE_DL_LIBS})
