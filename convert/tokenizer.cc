@@ -4,6 +4,7 @@
 
 namespace dirweave {
 
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 namespace {
 
 // The bytes a file name in an entry line may start with.
@@ -331,4 +332,5 @@ void Tokenizer::finish() {
   }
 }
 
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave

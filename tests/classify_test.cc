@@ -2,8 +2,9 @@
 // (more than two 64-byte blocks), with sets of none to three bytes, the
 // bytes of interest everywhere, and garbage after the end of every run.
 // This file is built once for the classifier the build picks (SSE2 on
-// x86-64, NEON on ARM, the 386 one on the i386) and once more with
-// DIRWEAVE_NO_SIMD, for the byte loops of classify/i386.h.  First the byte
+// x86-64, NEON on ARM, the 386 one on the i386), once more with
+// DIRWEAVE_NO_SIMD, for the byte loops of classify/i386.h, and on x86-64
+// once more for AVX2.  First the byte
 // sets the classifiers take.
 #include "classify/classify.h"
 
@@ -27,7 +28,9 @@ static_assert(kOverread == 64, "an SSE2 build picks the SSE2 classifier");
 #endif
 
 // The classifier compiled in, named by the header that classify.h took.
-#if defined(DIRWEAVE_CLASSIFY_SSE2_H_)
+#if defined(DIRWEAVE_CLASSIFY_AVX2_H_)
+[[maybe_unused]] constexpr const char* kCompiledIn = "avx2";
+#elif defined(DIRWEAVE_CLASSIFY_SSE2_H_)
 [[maybe_unused]] constexpr const char* kCompiledIn = "sse2";
 #elif defined(DIRWEAVE_CLASSIFY_NEON_H_)
 [[maybe_unused]] constexpr const char* kCompiledIn = "neon";
@@ -45,7 +48,8 @@ static_assert(same(kCompiledIn, "i386"), "DIRWEAVE_NO_SIMD picks i386.h");
 // The build names the classifier its target has (tests/CMakeLists.txt):
 // a build that falls back to the byte loops in its place fails here.
 #if defined(DIRWEAVE_EXPECTED_CLASSIFIER)
-static_assert(same(kCompiledIn, DIRWEAVE_EXPECTED_CLASSIFIER),
+static_assert(same(kCompiledIn, DIRWEAVE_EXPECTED_CLASSIFIER) &&
+                  same(classify::kName, DIRWEAVE_EXPECTED_CLASSIFIER),
               "the classifier compiled in is not the one this target has");
 #endif
 
