@@ -343,6 +343,28 @@ void expect_written(const char* to, std::size_t size, std::size_t at,
   }
 }
 
+TEST(ClassifyTest, SearchesReadNoFurtherThanTheOverreadAfterTheEnd) {
+  // Runs of none to a few bytes that end where a buffer of their own ends
+  // but for the overread, at every offset: a search that reads a byte
+  // more reads past the buffer (which AddressSanitizer reports, as
+  // .ci/sanitize.sh runs these tests).
+  for (std::size_t n = 0; n <= 3; ++n) {
+    std::vector<char> buffer(n + kOverread, ' ');
+    const char* const p = buffer.data();
+    const char* const end = p + n;
+    const ByteSet space{' '};
+    const ByteSet bar{'|'};
+    EXPECT_EQ(classify::first_in(p, end, bar), end) << n;
+    EXPECT_EQ(classify::first_not_in(p, end, space), end) << n;
+    EXPECT_EQ(classify::last_in(p, end, bar), nullptr) << n;
+    EXPECT_EQ(classify::first_followed_by(p, end, space, space, bar),
+              n >= 2 ? p : end)
+        << n;
+    EXPECT_EQ(classify::first_followed_by(end, end, space, space, bar), end)
+        << n;
+  }
+}
+
 TEST(ClassifyTest, CopyAndFillWriteTheRunAndAtMostTheOverreadAfterIt) {
   for (std::size_t n = 0; n <= kMaxLength; ++n) {
     const std::string source = ramp(n + kOverread);
