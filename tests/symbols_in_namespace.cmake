@@ -1,8 +1,9 @@
-# Fails unless every symbol that the object files OBJECTS (separated by
+# Fails unless every function that the object files OBJECTS (separated by
 # "|") define for other files to use is in the namespace NAMESPACE (as
-# "dirweave::with_avx2::"), as the names of NM (nm) show them.  Symbols
-# local to a file, and the pointers to other files' objects that mingw-w64
-# makes (.refptr.*), are left out.
+# "dirweave::with_avx2::"), as the names of NM (nm) show them: code of
+# another name, defined in two builds, may be taken from either.  (Data
+# may be defined by both, as the type information of a class they share:
+# it holds no instructions.)
 string(REPLACE "|" ";" objects "${OBJECTS}")
 set(outside "")
 foreach(object IN LISTS objects)
@@ -13,13 +14,14 @@ foreach(object IN LISTS objects)
   endif()
   string(REPLACE "\n" ";" lines "${symbols}")
   foreach(line IN LISTS lines)
-    # "address type name", the type in capitals for a global symbol, and
-    # u, v or w for a unique or weak one.
-    if(line MATCHES "^[0-9a-fA-F]+ ([A-Zuvw]) (.*)$")
+    # "address type name": T for a function, W for a weak one (an inline
+    # function, a template's), i for an indirect one.
+    if(line MATCHES "^[0-9a-fA-F]+ ([TWi]) (.*)$")
+      set(type "${CMAKE_MATCH_1}")
       set(name "${CMAKE_MATCH_2}")
       string(FIND "${name}" "${NAMESPACE}" at)
-      if(at EQUAL -1 AND NOT name MATCHES "^\\.refptr\\.")
-        string(APPEND outside "  ${name} (${CMAKE_MATCH_1}, ${object})\n")
+      if(at EQUAL -1)
+        string(APPEND outside "  ${name} (${type}, ${object})\n")
       endif()
     endif()
   endforeach()
@@ -30,4 +32,4 @@ endif()
 if(outside)
   message(FATAL_ERROR "defined outside ${NAMESPACE}:\n${outside}")
 endif()
-message(STATUS "every symbol of ${objects} is in ${NAMESPACE}")
+message(STATUS "every function of ${objects} is in ${NAMESPACE}")
