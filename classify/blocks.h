@@ -1,7 +1,8 @@
-// The searches of sse2.h and neon.h, written once over a CPU's block step.
-// A CPU's Block gives:
+// The searches of sse2.h, avx2.h and neon.h, written once over a CPU's
+// block step.  A CPU's Block gives:
 //
-//   static constexpr std::size_t kSize;   48: bit i of a Mask is byte i
+//   static constexpr std::size_t kSize;   48 or 64: bit i of a Mask is
+//                                         byte i
 //   explicit Block(const char* p);        the kSize bytes at p, loaded once
 //   Mask in(const ByteSet& set) const;    the bits of the bytes in set
 //   Mask in(const ByteSet& a, const ByteSet& b) const;
@@ -27,13 +28,17 @@
 #endif
 
 namespace dirweave {
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 namespace classify {
 namespace blocks {
 
-// Bit i of a block's mask stands for byte i of its 48.
+// Bit i of a block's mask stands for byte i of its kSize (at most 64).
 using Mask = std::uint64_t;
-constexpr std::size_t kBlock = 48;
-constexpr Mask kAll = (Mask{1} << kBlock) - 1;
+
+// The bits of a block of `size` bytes.
+constexpr Mask all_bits(std::size_t size) {
+  return size >= 64 ? ~Mask{0} : (Mask{1} << size) - 1;
+}
 
 // Index of the lowest or highest set bit.  REQUIRES: bits != 0.
 DIRWEAVE_ALWAYS_INLINE unsigned lowest(Mask bits) {
@@ -56,17 +61,23 @@ DIRWEAVE_ALWAYS_INLINE unsigned highest(Mask bits) {
 #endif
 }
 
-// Bits 0 to n - 1.  REQUIRES: n <= kBlock.
+// Bits 0 to n - 1 of a Block's mask.  REQUIRES: n <= Block::kSize.
+template <class Block>
 DIRWEAVE_ALWAYS_INLINE Mask below(std::size_t n) {
-  return (Mask{1} << n) - 1;
+  static_assert(Block::kSize <= 64, "a block's mask has 64 bits");
+  if constexpr (Block::kSize < 64) {
+    return (Mask{1} << n) - 1;
+  } else {
+    // (n may be 64, which no shift of a Mask takes.)
+    return ((Mask{1} << (n & 63)) - 1) | (Mask{0} - (n >> 6));
+  }
 }
 
 // The bits of the bytes in `set` (kIn), or of those not in it.
 template <class Block, bool kIn>
 DIRWEAVE_ALWAYS_INLINE Mask marked(const Block& block, const ByteSet& set) {
-  static_assert(Block::kSize == kBlock, "a block is 48 bytes");
   const Mask in = block.in(set);
-  return kIn ? in : ~in & kAll;
+  return kIn ? in : ~in & all_bits(Block::kSize);
 }
 
 // The first byte at or after p that is marked, or end.  The first block
@@ -75,6 +86,7 @@ DIRWEAVE_ALWAYS_INLINE Mask marked(const Block& block, const ByteSet& set) {
 template <class Block, bool kIn>
 DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
                                          const ByteSet& set) {
+  constexpr std::size_t kBlock = Block::kSize;
   Mask bits = marked<Block, kIn>(Block(p), set);
   while (bits == 0) {
     p += kBlock;
@@ -93,6 +105,7 @@ DIRWEAVE_ALWAYS_INLINE const char* first(const char* p, const char* end,
 template <class Block, bool kIn>
 DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
                                         const ByteSet& set) {
+  constexpr std::size_t kBlock = Block::kSize;
   while (static_cast<std::size_t>(end - p) > kBlock) {
     const Mask bits = marked<Block, kIn>(Block(end - kBlock), set);
     if (bits != 0) {
@@ -101,7 +114,7 @@ DIRWEAVE_ALWAYS_INLINE const char* last(const char* p, const char* end,
     end -= kBlock;
   }
   const Mask bits = marked<Block, kIn>(Block(p), set) &
-                    below(static_cast<std::size_t>(end - p));
+                    below<Block>(static_cast<std::size_t>(end - p));
   return bits != 0 ? p + highest(bits) : nullptr;
 }
 
@@ -147,9 +160,17 @@ DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
                                                      const ByteSet& a,
                                                      const ByteSet& b,
                                                      const ByteSet& alone) {
+  constexpr std::size_t kBlock = Block::kSize;
   const auto marked = [&a, &b, &alone](const char* at) {
     return Block::followed_by(at, a, b, alone);
   };
+  if constexpr (kBlock >= 64) {
+    // A block of 64 bytes and the byte after it, read from end, would
+    // reach past the 64 bytes after it that the caller lets us read.
+    if (p >= end) {
+      return end;
+    }
+  }
   for (;;) {
     const Mask bits = marked(p);
     if (bits != 0) {
@@ -171,6 +192,7 @@ DIRWEAVE_ALWAYS_INLINE const char* first_followed_by(const char* p,
 template <class Block>
 DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
                                     const ByteSet& stop, char*& kept) {
+  constexpr std::size_t kBlock = Block::kSize;
   (void)end;  // the stop byte there ends the loop: no other check is needed
   // (Each block is compared with the two sets, not with one set of their
   // bytes made here: a compiler may keep such a set in memory and go over
@@ -236,6 +258,7 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
 
 }  // namespace blocks
 }  // namespace classify
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave
 
 #endif  // DIRWEAVE_CLASSIFY_BLOCKS_H_

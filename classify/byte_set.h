@@ -17,7 +17,13 @@
 #define DIRWEAVE_ALWAYS_INLINE inline
 #endif
 
+// The classifier's header (classify.h picks it) names the namespace.
+#ifndef DIRWEAVE_CLASSIFIER_NS
+#error "include classify/classify.h"
+#endif
+
 namespace dirweave {
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 namespace classify {
 
 // Not a constant expression: a set given more bytes than it holds does not
@@ -104,6 +110,7 @@ class ByteSet {
 };
 
 }  // namespace classify
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave
 
 #endif  // DIRWEAVE_CLASSIFY_BYTE_SET_H_

@@ -5,18 +5,29 @@
 // Each is written once for each kind of CPU, over one step that says which
 // bytes of a block are in a set; the plain byte loops are the reference.
 //
-// Three implementations, chosen when the program is compiled:
+// Four implementations, chosen when each file is compiled:
+//   avx2.h  x86 with AVX2: a step compares 32 bytes with each byte of the
+//           set, and two steps make the mask of a 64-byte block;
 //   sse2.h  x86 with SSE2: a step compares 16 bytes with each byte of the
 //           set, and three steps make the mask of a 48-byte block;
 //   neon.h  ARM with NEON (AArch64, or 32-bit ARM built with NEON, little
 //           endian): the same step, its mask folded with pairwise adds;
-//           both run the searches of blocks.h, written once over a CPU's
-//           block;
+//           all three run the searches of blocks.h, written once over a
+//           CPU's block;
 //   i386.h  any other CPU, the 386 in particular, a byte at a time: on x86
 //           a set of one byte is looked for with the string instructions
 //           (SCASB), which go through the bytes without a loop of their
 //           own; larger sets, and other CPUs, take plain byte loops.
 // DIRWEAVE_NO_SIMD picks the last one on any CPU.
+//
+// Each of them, and all the code built over it (the reader, the writer,
+// the layout, the tokenizer), lives in an inline namespace named after it
+// (dirweave::with_sse2, ...), which the header defines as
+// DIRWEAVE_CLASSIFIER_NS: two builds of that code, one for a CPU with
+// AVX2 and one for any x86-64, can then be linked into one program, and
+// the program picks one of them when it starts (run/conversion_choice.h).
+// The x86-64 program is built for SSE2; the AVX2 build of its conversion
+// is compiled with -mavx2 beside it (CMakeLists.txt).
 //
 // This folder includes nothing of the rest of the program.
 #ifndef DIRWEAVE_CLASSIFY_CLASSIFY_H_
@@ -24,14 +35,14 @@
 
 #include <cstddef>
 
-#include "classify/byte_set.h"
-
 // For the routines of the rules on the innermost path: always inlined,
 // even where the compiler optimises for size (the DOS program, which
 // spends a tenth less on each byte so and has room for the code).
 #define DIRWEAVE_HOT DIRWEAVE_ALWAYS_INLINE
 
-#if !defined(DIRWEAVE_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || \
+#if !defined(DIRWEAVE_NO_SIMD) && defined(__AVX2__)
+#include "classify/avx2.h"
+#elif !defined(DIRWEAVE_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || \
                                    (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include "classify/sse2.h"
 #elif !defined(DIRWEAVE_NO_SIMD) && defined(__ARM_NEON) && \
@@ -41,7 +52,13 @@
 #include "classify/i386.h"
 #endif
 
-// Each gives, in namespace dirweave::classify:
+#include "classify/byte_set.h"
+
+// Each gives, in namespace dirweave::classify (within its own inline
+// namespace):
+//
+//   constexpr char kName[];
+//     The classifier's name: "avx2", "sse2", "neon" or "i386".
 //
 //   constexpr std::size_t kOverread;
 //     Bytes after the end of a run that the routines may read (and, for

@@ -7,6 +7,9 @@
 #ifndef DIRWEAVE_CLASSIFY_I386_H_
 #define DIRWEAVE_CLASSIFY_I386_H_
 
+// This classifier's namespace, and that of the code built over it.
+#define DIRWEAVE_CLASSIFIER_NS with_i386
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,7 +20,11 @@
 #endif
 
 namespace dirweave {
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 namespace classify {
+
+// The classifier's name.
+constexpr char kName[] = "i386";
 
 // Nothing is read or written outside the bytes asked for.
 constexpr std::size_t kOverread = 0;
@@ -373,6 +380,7 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
 }
 
 }  // namespace classify
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave
 
 #endif  // DIRWEAVE_CLASSIFY_I386_H_

@@ -8,6 +8,9 @@
 #ifndef DIRWEAVE_CLASSIFY_NEON_H_
 #define DIRWEAVE_CLASSIFY_NEON_H_
 
+// This classifier's namespace, and that of the code built over it.
+#define DIRWEAVE_CLASSIFIER_NS with_neon
+
 #include <arm_neon.h>
 
 #include <cstddef>
@@ -18,16 +21,21 @@
 #include "classify/byte_set.h"
 
 namespace dirweave {
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 namespace classify {
+
+// The classifier's name.
+constexpr char kName[] = "neon";
 
 // A block's bytes past the end, and the one after them.
 constexpr std::size_t kOverread = 64;
 
 namespace neon {
 
-using blocks::kAll;
-using blocks::kBlock;
 using blocks::Mask;
+
+// The bits of a block's mask.
+constexpr Mask kAll = blocks::all_bits(48);
 
 DIRWEAVE_ALWAYS_INLINE uint8x16_t load(const char* p) {
   return vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
@@ -191,6 +199,7 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
 }
 
 }  // namespace classify
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave
 
 #endif  // DIRWEAVE_CLASSIFY_NEON_H_

@@ -6,6 +6,9 @@
 #ifndef DIRWEAVE_CLASSIFY_SSE2_H_
 #define DIRWEAVE_CLASSIFY_SSE2_H_
 
+// This classifier's namespace, and that of the code built over it.
+#define DIRWEAVE_CLASSIFIER_NS with_sse2
+
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -16,15 +19,17 @@
 #include "classify/byte_set.h"
 
 namespace dirweave {
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 namespace classify {
+
+// The classifier's name.
+constexpr char kName[] = "sse2";
 
 // A block's bytes past the end, and the one after them.
 constexpr std::size_t kOverread = 64;
 
 namespace sse2 {
 
-using blocks::kAll;
-using blocks::kBlock;
 using blocks::Mask;
 
 DIRWEAVE_ALWAYS_INLINE __m128i load(const char* p) {
@@ -167,6 +172,7 @@ DIRWEAVE_ALWAYS_INLINE char* remove(char* p, char* end, const ByteSet& drop,
 }
 
 }  // namespace classify
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave
 
 #endif  // DIRWEAVE_CLASSIFY_SSE2_H_

@@ -2,6 +2,7 @@
 
 namespace dirweave {
 
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 bool Layout::accepts(const Settings& settings, std::size_t far_column) {
   return 2 <= settings.mark_pos && settings.mark_pos < settings.text_pos &&
          settings.text_pos <= settings.last_column &&
@@ -60,4 +61,5 @@ void Layout::break_before_held() {
   held_size_ = 0;
 }
 
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave

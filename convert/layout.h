@@ -21,7 +21,8 @@
 
 namespace dirweave {
 
-// How the long lines are laid out.
+// How the long lines are laid out (the same for every build of the
+// layout: see classify/classify.h).
 struct Settings {
   // The most last_column may be: it bounds the bytes of a word the layout
   // holds while it may still fit.
@@ -38,6 +39,8 @@ struct Settings {
   // The byte in column mark_pos.
   char mark = '|';
 };
+
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 
 class Layout {
  public:
@@ -216,6 +219,7 @@ DIRWEAVE_HOT void Layout::words(const char* p, const char* end,
   write(p, static_cast<std::size_t>(end - p));
 }
 
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave
 
 #endif  // DIRWEAVE_CONVERT_LAYOUT_H_

@@ -4,6 +4,7 @@
 
 namespace dirweave {
 
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 namespace {
 
 // The bytes a file name in an entry line may start with.
@@ -57,8 +58,16 @@ DIRWEAVE_HOT bool entry_line_at(const char* line, const char* end,
                                          sizeof kEntryColumns[0]>{})) {
     return false;
   }
-  feed = classify::first_in(line, end, Tokenizer::kLineEnd);
-  return feed - line >= std::ptrdiff_t{Tokenizer::kLineHead};
+  // (The head is looked at on its own, and the line feed looked for after
+  // it: a search from the line's start would end in its first block or
+  // in a later one as the line's length has it, which no branch predicts.)
+  constexpr std::ptrdiff_t kHead = Tokenizer::kLineHead;
+  if (end - line < kHead ||
+      classify::last_in(line, line + kHead, Tokenizer::kLineEnd) != nullptr) {
+    return false;
+  }
+  feed = classify::first_in(line + kHead, end, Tokenizer::kLineEnd);
+  return true;
 }
 
 // Held trimmed bytes are written at most this many at a time, a number
@@ -331,4 +340,5 @@ void Tokenizer::finish() {
   }
 }
 
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave

@@ -24,6 +24,7 @@
 
 namespace dirweave {
 
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 // The columns of a file entry's first line, each with the bytes it may
 // hold: the file name starts in column 1 with 'A'-'Z', '0'-'9' or one of
 // ! $ # @ _ - { } ~ % ^ ( ), the size ends in column 21 with a digit, and
@@ -190,6 +191,7 @@ class Tokenizer {
 // REQUIRES: Tokenizer::kPadding readable bytes follow the `size` bytes.
 bool is_entry_line(const char* line, std::size_t size);
 
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave
 
 #endif  // DIRWEAVE_CONVERT_TOKENIZER_H_

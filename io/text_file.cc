@@ -4,6 +4,7 @@
 
 namespace dirweave {
 
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 namespace {
 
 constexpr char kCtrlZ = 26;
@@ -116,4 +117,5 @@ bool TextWriter::close() {
   return !failed_;
 }
 
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave

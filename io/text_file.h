@@ -20,6 +20,7 @@
 
 namespace dirweave {
 
+inline namespace DIRWEAVE_CLASSIFIER_NS {
 // Reads a DOS text file as a stream of pieces of text.
 //
 // A piece is a run of the text's bytes, without carriage returns, in the
@@ -179,6 +180,7 @@ class TextWriter {
   bool failed_ = false;
 };
 
+}  // namespace DIRWEAVE_CLASSIFIER_NS
 }  // namespace dirweave
 
 #endif  // DIRWEAVE_IO_TEXT_FILE_H_

@@ -5,6 +5,7 @@
 #include "io/byte_stream.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
+#include "run/conversion_choice.h"
 
 namespace dirweave {
 
@@ -135,36 +136,6 @@ void print_usage() {
        "    where  1 < |pos < txtpos <= 34 \n\n"});
 }
 
-ConvertResult convert_listing(TextReader& in, TextWriter& out,
-                              const Settings& settings) {
-  // The bounds the conversion relies on, checked in every build.
-  if (!in.usable() || in.padding() < kReadPadding ||
-      !Layout::accepts(settings)) {
-    return ConvertResult::kBroken;
-  }
-  Layout layout(settings, out);
-  Tokenizer tokenizer(layout);
-  const char* piece = nullptr;
-  std::size_t size = 0;
-  while (in.read(piece, size)) {
-    tokenizer.convert(piece, size);
-    if (out.failed()) {
-      return ConvertResult::kWriteError;
-    }
-  }
-  // After a read error the rest of the listing is lost; what was written
-  // stays as it is, and the pending entry is not ended.
-  if (in.failed()) {
-    return ConvertResult::kReadError;
-  }
-  tokenizer.finish();
-  // (A bound of the layout broken on the way stays broken.)
-  if (layout.broken()) {
-    return ConvertResult::kBroken;
-  }
-  return out.failed() ? ConvertResult::kWriteError : ConvertResult::kDone;
-}
-
 int run(int argc, char** argv) {
   const int user_args = argc > 0 ? argc - 1 : 0;
   if (user_args != 4) {
@@ -212,16 +183,18 @@ int run(int argc, char** argv) {
       return 1;
   }
 
-  const platform::Buffers buffers = platform::buffers(kReadPadding);
+  // The build of the conversion for this CPU.
+  const Conversion& conversion = this_cpus_conversion();
+  const platform::Buffers buffers = platform::buffers(conversion.read_padding);
   FileSource source(in_file);
   FileSink sink(out_file);
-  TextReader reader(source, buffers.read, buffers.read_size,
-                    buffers.read_padding);
-  TextWriter writer(sink, buffers.write, buffers.write_size);
   const Settings settings{mark_pos, text_pos};
-  const ConvertResult result = convert_listing(reader, writer, settings);
+  const ConvertResult result = conversion.convert(
+      source, sink,
+      ListingBuffers{buffers.read, buffers.read_size, buffers.read_padding,
+                     buffers.write, buffers.write_size},
+      settings);
   in_file.close();
-  const bool written = writer.close();
 
   // A listing not read or written whole never takes the output's place.
   if (result == ConvertResult::kBroken) {
@@ -236,8 +209,7 @@ int run(int argc, char** argv) {
     report_file_error(program, "can't read the INPUT file", in_name);
     return 1;
   }
-  if (result == ConvertResult::kWriteError || !written ||
-      !out_file.commit()) {
+  if (result == ConvertResult::kWriteError || !out_file.commit()) {
     out_file.discard();
     report_file_error(program, "can't write the OUTPUT file", out_name);
     if (const char* kept = out_file.kept()) {

@@ -2,8 +2,9 @@
 // (more than two 64-byte blocks), with sets of none to three bytes, the
 // bytes of interest everywhere, and garbage after the end of every run.
 // This file is built once for the classifier the build picks (SSE2 on
-// x86-64, NEON on ARM, the 386 one on the i386) and once more with
-// DIRWEAVE_NO_SIMD, for the byte loops of classify/i386.h.  First the byte
+// x86-64, NEON on ARM, the 386 one on the i386), once more with
+// DIRWEAVE_NO_SIMD, for the byte loops of classify/i386.h, and on x86-64
+// once more for AVX2.  First the byte
 // sets the classifiers take.
 #include "classify/classify.h"
 
@@ -27,7 +28,9 @@ static_assert(kOverread == 64, "an SSE2 build picks the SSE2 classifier");
 #endif
 
 // The classifier compiled in, named by the header that classify.h took.
-#if defined(DIRWEAVE_CLASSIFY_SSE2_H_)
+#if defined(DIRWEAVE_CLASSIFY_AVX2_H_)
+[[maybe_unused]] constexpr const char* kCompiledIn = "avx2";
+#elif defined(DIRWEAVE_CLASSIFY_SSE2_H_)
 [[maybe_unused]] constexpr const char* kCompiledIn = "sse2";
 #elif defined(DIRWEAVE_CLASSIFY_NEON_H_)
 [[maybe_unused]] constexpr const char* kCompiledIn = "neon";
@@ -45,7 +48,8 @@ static_assert(same(kCompiledIn, "i386"), "DIRWEAVE_NO_SIMD picks i386.h");
 // The build names the classifier its target has (tests/CMakeLists.txt):
 // a build that falls back to the byte loops in its place fails here.
 #if defined(DIRWEAVE_EXPECTED_CLASSIFIER)
-static_assert(same(kCompiledIn, DIRWEAVE_EXPECTED_CLASSIFIER),
+static_assert(same(kCompiledIn, DIRWEAVE_EXPECTED_CLASSIFIER) &&
+                  same(classify::kName, DIRWEAVE_EXPECTED_CLASSIFIER),
               "the classifier compiled in is not the one this target has");
 #endif
 
@@ -336,6 +340,28 @@ void expect_written(const char* to, std::size_t size, std::size_t at,
       ADD_FAILURE() << what << ": byte " << i << " is '" << to[i] << "'";
       return;
     }
+  }
+}
+
+TEST(ClassifyTest, SearchesReadNoFurtherThanTheOverreadAfterTheEnd) {
+  // Runs of none to a few bytes that end where a buffer of their own ends
+  // but for the overread, at every offset: a search that reads a byte
+  // more reads past the buffer (which AddressSanitizer reports, as
+  // .ci/sanitize.sh runs these tests).
+  for (std::size_t n = 0; n <= 3; ++n) {
+    std::vector<char> buffer(n + kOverread, ' ');
+    const char* const p = buffer.data();
+    const char* const end = p + n;
+    const ByteSet space{' '};
+    const ByteSet bar{'|'};
+    EXPECT_EQ(classify::first_in(p, end, bar), end) << n;
+    EXPECT_EQ(classify::first_not_in(p, end, space), end) << n;
+    EXPECT_EQ(classify::last_in(p, end, bar), nullptr) << n;
+    EXPECT_EQ(classify::first_followed_by(p, end, space, space, bar),
+              n >= 2 ? p : end)
+        << n;
+    EXPECT_EQ(classify::first_followed_by(end, end, space, space, bar), end)
+        << n;
   }
 }
 
