@@ -49,7 +49,7 @@ exe="$root/build-dos/DIRWEAVE.EXE"
 echo "   DIRWEAVE.EXE: $(stat -c %s "$exe") bytes"
 
 # The Linux i386 program: the sources of the DOS program's targets
-# (dirweave_core and dirweave) but the DOS start-up, each compiled with its
+# (dirweave_core, dirweave_main and dirweave) but the DOS start-up, each compiled with its
 # own command with -m32 for -m16 and bench/dos_linux searched first, and
 # bench/dos_linux/start.cc in place of the start-up.
 lin="$work/dirweave-dos-linux"
@@ -63,7 +63,7 @@ objects, sources, template = [], [], None
 for entry in json.load(open(commands)):
     args = shlex.split(entry["command"])
     out = args[args.index("-o") + 1]
-    if not re.match(r"CMakeFiles/(dirweave_core|dirweave)\.dir/", out):
+    if not re.match(r"CMakeFiles/(dirweave_core|dirweave_main|dirweave)\.dir/", out):
         continue
     if os.path.samefile(entry["file"], start_up):
         template = entry  # compiled below with the start-up given here
