@@ -51,14 +51,6 @@ jobs="${JOBS:-$(nproc)}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Fails with a message unless the two texts are the same.
-expect_same() {
-  if [[ "$2" != "$3" ]]; then
-    printf '%s:\n--- expected\n%s\n--- actual\n%s\n' "$1" "$2" "$3" >&2
-    exit 1
-  fi
-}
-
 # The names of the tests of the build in $1.
 test_names() {
   ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort

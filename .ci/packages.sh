@@ -12,14 +12,6 @@ install_packages cmake make g++ libgtest-dev dpkg-dev file groff-base \
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Fails with a message unless the two texts are the same.
-expect_same() {
-  if [[ "$2" != "$3" ]]; then
-    printf '%s:\n--- expected\n%s\n--- actual\n%s\n' "$1" "$2" "$3" >&2
-    exit 1
-  fi
-}
-
 # The version packaged, from the changelog's latest entry (as the .deb's).
 version="$(dpkg-parsechangelog -l doc/changelog -S Version)"
 

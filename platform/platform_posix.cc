@@ -50,12 +50,15 @@ int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 // a message written there would land inside the listing.
 bool console_is_output[2] = {false, false};
 
-// Writes all `size` bytes of `data` to `fd`, again after a partial write or
-// an interruption.  Returns false on an error or a write of nothing.
-bool write_all(int fd, const char* data, std::size_t size) {
+// Hands all `size` bytes of `data` to `write_some(data, chunk)`, a write of
+// at most kMaxIo bytes that returns what write() does, again after a
+// partial write or an interruption.  Returns false on an error or a write
+// of nothing.  (Safe in a signal handler, as write() is.)
+template <typename WriteSome>
+bool write_all_by(const char* data, std::size_t size, WriteSome write_some) {
   while (size > 0) {
     const std::size_t chunk = size < kMaxIo ? size : kMaxIo;
-    const ssize_t wrote = ::write(fd, data, chunk);
+    const ssize_t wrote = write_some(data, chunk);
     if (wrote < 0 && errno == EINTR) {
       continue;
     }
@@ -66,6 +69,13 @@ bool write_all(int fd, const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(wrote);
   }
   return true;
+}
+
+// Writes all `size` bytes of `data` to `fd`.
+bool write_all(int fd, const char* data, std::size_t size) {
+  return write_all_by(data, size, [fd](const char* from, std::size_t chunk) {
+    return ::write(fd, from, chunk);
+  });
 }
 
 FileIdentity identity_of(const struct stat& info) {
@@ -448,20 +458,14 @@ bool given_metadata(int from, const struct stat& info, int to) {
 
 // Writes all `size` bytes of `data` into `fd` from `offset` on.
 bool write_all_at(int fd, const char* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const std::size_t chunk = size < kMaxIo ? size : kMaxIo;
-    const ssize_t wrote = pwrite(fd, data, chunk, offset);
-    if (wrote < 0 && errno == EINTR) {
-      continue;
-    }
-    if (wrote <= 0) {
-      return false;
-    }
-    data += wrote;
-    size -= static_cast<std::size_t>(wrote);
-    offset += wrote;
-  }
-  return true;
+  return write_all_by(data, size,
+                      [fd, &offset](const char* from, std::size_t chunk) {
+                        const ssize_t wrote = pwrite(fd, from, chunk, offset);
+                        if (wrote > 0) {
+                          offset += wrote;
+                        }
+                        return wrote;
+                      });
 }
 
 // Copies all of the file `from` over the start of the file `to`, and cuts
