@@ -90,7 +90,9 @@ build_and_test() {
 if [[ ! -f build/CTestTestfile.cmake ]]; then
   cmake -S . -B build && cmake --build build -j "$jobs"
 fi
-native_tests="$(test_names build)"
+# (Less the tests of the x86-64 program's AVX2 build, which only x86-64
+# has.)
+native_tests="$(test_names build | grep -v -e '^avx2\.' -e '^avx2_build_')"
 version="$(dpkg-parsechangelog -l doc/changelog -S Version)"
 
 for arch in arm64 armhf; do
